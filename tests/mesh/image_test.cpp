@@ -83,5 +83,32 @@ TEST(MeshImage, AMappingThatCannotBeSetGivesNoImage) {
     EXPECT_EQ(image, nullptr);
 }
 
+// The contour's mask follows the port's fill mode: 1 is even-odd, so a square inside another is a hole, and 2 is
+// non-zero, so it is not.
+TEST(MeshImage, TheMaskFillsTheContourByThePortsFillMode) {
+    const WCoonsPatchMesh mesh = MeshOver(kContour, {1, 1, kLinear});
+    const VekCrv::RectanglePath inner = SkiaPort::Box(30, 30, 54, 54);
+    std::vector<tagPOINT> points(kContour.points.begin(), kContour.points.end());
+    std::vector<NODETYPE> types(kContour.types.begin(), kContour.types.end());
+    points.insert(points.end(), inner.points.begin(), inner.points.end());
+    types.insert(types.end(), inner.types.begin(), inner.types.end());
+    const CMeshDrawing drawing(nullptr, nullptr, &mesh, vek::PathView(points, types), nullptr);
+
+    for (const auto& [mode, centre] : {std::pair{kFillModeAlternate, 0}, {kFillModeWinding, 255}}) {
+        const MeshRasterSettings settings{.rect = SkiaPort::Rect(10, 10, 74, 74),
+                                          .size = {64, 64},
+                                          .makeMask = true,
+                                          .keepGrayMask = true,
+                                          .fillMode = mode};
+        UDIIMG* made = nullptr;
+        ASSERT_EQ(RasterizeCoonsMesh(drawing, &made, settings), UDIRC_OK);
+        const udi::ImagePtr image(made);
+        ASSERT_TRUE(image && UDIIMGGetMask(image.get()));
+        const Picture mask = PictureOf(UDIIMGGetMask(image.get()));
+        EXPECT_EQ(mask.At(32, 32).green, centre) << "fill mode " << mode;
+        EXPECT_EQ(mask.At(10, 10).green, 255) << "fill mode " << mode;
+    }
+}
+
 }  // namespace
 }  // namespace mesh_test

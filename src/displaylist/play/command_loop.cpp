@@ -702,17 +702,24 @@ UDI_RC CBUDIPlayer::PlayLensPrePass(const BUDIPageRecord& record, IUDI& port) {
         port.ObjectConductor(UDIMSG_RESTORELASTGLOBALTRANSFO, nullptr);
     abandon.dismiss();
     UDIEndLensTrackerAndEngageLenses(&port, 0, nullptr);
-    return UDIRC_OK;
+    // The tracked pass ended the page and took its mapping off; the page is drawn with it again.
+    if ((record.flags & BUDIPageRecord::kFlagMapping) == 0)
+        return UDIRC_OK;
+    tagRECT source = record.mappingSource;
+    tagRECT target = record.mappingTarget;
+    UDI_MAPPINGMODE mapping{&source, &target};
+    return Outcome(port.ObjectConductor(UDIMSG_PUSHMAPPINGMODE, &mapping));
 }
 
 UDI_RC CBUDIPlayer::PlayEndPage(IUDI& port) {
-    if ((m_pageFlags & BUDIPageRecord::kFlagMapping) != 0) {
-        if (const UDI_RC answer = Outcome(port.ObjectConductor(UDIMSG_POPMAPPINGMODE, nullptr)); answer != UDIRC_OK)
-            return answer;
-    }
-    if ((m_pageFlags & BUDIPageRecord::kFlagNoBeginPage) != 0)
-        return UDIRC_OK;
-    return Outcome(port.ObjectConductor(UDIMSG_ENDPAGE, nullptr));
+    // The page ends even when its mapping cannot be popped; the command then fails all the same.
+    UDI_RC result = UDIRC_OK;
+    if ((m_pageFlags & BUDIPageRecord::kFlagMapping) != 0)
+        result = Outcome(port.ObjectConductor(UDIMSG_POPMAPPINGMODE, nullptr));
+    if (result == UDIRC_STOPPED || (m_pageFlags & BUDIPageRecord::kFlagNoBeginPage) != 0)
+        return result;
+    const UDI_RC ended = Outcome(port.ObjectConductor(UDIMSG_ENDPAGE, nullptr));
+    return result == UDIRC_OK || ended == UDIRC_STOPPED ? ended : result;
 }
 
 UDI_RC CBUDIPlayer::PlayJump(uint32_t code, Flow& flow) {

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vekplatform/math/geometry.h"
@@ -120,13 +122,25 @@ public:
             body.I16(static_cast<int16_t>(value));
     }
 
-    Commands& BeginPage(const tagRECT& box, uint32_t flags = 0, bool unknownTag = false) {
+    /// A begin-page record; `mapping`, when given, is the source and target of the page's mapping.
+    Commands& BeginPage(const tagRECT& box, uint32_t flags = 0, bool unknownTag = false,
+                        std::optional<std::pair<tagRECT, tagRECT>> mapping = std::nullopt) {
+        const auto mapped = [&](Bytes& m) {
+            m.U8(mapping ? 1 : 0);
+            if (!mapping)
+                return;
+            for (const tagRECT& rect : {mapping->first, mapping->second}) {
+                for (int32_t v : {rect.left, rect.top, rect.right, rect.bottom})
+                    Coord(m, v);
+            }
+        };
         return Command(9, [&](Bytes& body) {
             if (!m_wide) {
                 body.U16(0).U32(flags);
                 for (int32_t v : {box.left, box.top, box.right, box.bottom})
                     Coord(body, v);
-                body.U32(0).U16(0).U32(0).U16(1).U8(0);
+                body.U32(0).U16(0).U32(0).U16(1);
+                mapped(body);
                 return;
             }
             Tag(body, 1, [&](Bytes& t) {
@@ -138,7 +152,7 @@ public:
             Tag(body, 2, [](Bytes& t) { t.U16(1); });
             if (unknownTag)
                 Tag(body, 77, [](Bytes& t) { t.U32(0xDEADBEEF); });
-            Tag(body, 3, [](Bytes& t) { t.U8(0); });
+            Tag(body, 3, mapped);
             Tag(body, 4, [](Bytes& t) { t.U32(8500).U32(11000); });
             EndTags(body);
         });

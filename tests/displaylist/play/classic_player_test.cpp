@@ -374,6 +374,32 @@ TEST(ClassicPlayer, PortAnswersStopOrCostNothing) {
     EXPECT_EQ(std::count(stopped.ids.begin(), stopped.ids.end(), UDIMSG_BEGINPAGE), 1);
 }
 
+// A page whose mapping cannot be popped still ends, and its end fails as a command; a stop there ends the play.
+TEST(ClassicPlayer, APageEndsWhenItsMappingCannotBePopped) {
+    for (const ClassicFile::Form form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        ClassicFile file(form);
+        file.Page([](Commands& page) {
+            page.BeginPage({0, 10, 10, 0}, 0, false, std::pair{tagRECT{0, 10, 10, 0}, tagRECT{0, 20, 20, 0}});
+            page.EndPage();
+        });
+        const auto player = Open(file.Bytes());
+        ASSERT_TRUE(player);
+        const Played played = PlayAll(*player);
+        EXPECT_THAT(played.ids, ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_PUSHMAPPINGMODE, UDIMSG_SETSOURCECOLORCONTEXT,
+                                            UDIMSG_POPMAPPINGMODE, UDIMSG_ENDPAGE));
+
+        const Played failed =
+            PlayAll(*player, [](auto& port) { port.script.Fail(UDIMSG_POPMAPPINGMODE, UDIRC_FAILED); });
+        EXPECT_EQ(failed.result, UDIRC_OK);
+        EXPECT_EQ(failed.ids, played.ids);
+
+        const Played stopped =
+            PlayAll(*player, [](auto& port) { port.script.Fail(UDIMSG_POPMAPPINGMODE, UDIRC_STOPPED); });
+        EXPECT_EQ(stopped.result, UDIRC_STOPPED);
+        EXPECT_EQ(stopped.ids.back(), UDIMSG_POPMAPPINGMODE);
+    }
+}
+
 TEST(ClassicPlayer, PagesThatCannotBeSeenArePassedOver) {
     ClassicFile file(ClassicFile::kWide);
     file.Page([](Commands& page) {

@@ -948,42 +948,51 @@ private:
 };
 
 TEST(ClassicShapes, PagesGoToTheLensTrackerFirstWhenThePortAsks) {
-    // 32 pixels of 400 units: a red rectangle over the left half of the picture.
-    ClassicFile file(ClassicFile::kWide);
-    file.commandCount = 3;
-    AddOutlineLists(file, ClassicFile::kWide, false);
-    file.Page([&](Commands& page) {
-        page.BeginPage({0, 12800, 12800, 0});
-        page.Command(68, [&](Bytes& b) {
-            Commands::Tag(b, 1, [](Bytes& t) {
-                t.U8(1);
-                Commands::Tag(t, 1, [](Bytes& f) {
-                    f.U16(1);
-                    Commands::Tag(f, 1, [](Bytes& u) { u.U16(1).U16(1); });
-                    Commands::EndTags(f);
+    // 32 pixels of 400 units: a red rectangle over the left half of the picture, or over the right half where the
+    // page's mapping moves it there; the pass to the tracker takes the mapping off with the page's end.
+    using Mapping = std::optional<std::pair<tagRECT, tagRECT>>;
+    const struct {
+        Mapping mapping;
+        int red, clear;
+    } cases[] = {{std::nullopt, 4, 28},
+                 {std::pair{tagRECT{0, 12800, 12800, 0}, tagRECT{6400, 12800, 19200, 0}}, 20, 4}};
+    for (const auto& test : cases) {
+        ClassicFile file(ClassicFile::kWide);
+        file.commandCount = 3;
+        AddOutlineLists(file, ClassicFile::kWide, false);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 12800, 12800, 0}, 0, false, test.mapping);
+            page.Command(68, [&](Bytes& b) {
+                Commands::Tag(b, 1, [](Bytes& t) {
+                    t.U8(1);
+                    Commands::Tag(t, 1, [](Bytes& f) {
+                        f.U16(1);
+                        Commands::Tag(f, 1, [](Bytes& u) { u.U16(1).U16(1); });
+                        Commands::EndTags(f);
+                    });
+                    Commands::EndTags(t);
                 });
-                Commands::EndTags(t);
+                Commands::Tag(b, 2, [](Bytes& t) {
+                    for (int32_t v : {3200, 6400, 6400, 12800, 0, 0, 0, 12800, 6400, 0})
+                        t.StoredI32(v);
+                });
+                Commands::EndTags(b);
             });
-            Commands::Tag(b, 2, [](Bytes& t) {
-                for (int32_t v : {3200, 6400, 6400, 12800, 0, 0, 0, 12800, 6400, 0})
-                    t.StoredI32(v);
-            });
-            Commands::EndTags(b);
+            page.EndPage();
         });
-        page.EndPage();
-    });
-    support::SkiaPort port(32, 32);
-    ASSERT_NE(port->Request(UDIREQ_MUSTPREPROCESSLENS, nullptr, nullptr), 0) << "the port asks for the pre-pass";
-    TrackingProgress progress(port);
-    const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), &progress, {});
-    ASSERT_TRUE(player);
-    ASSERT_EQ(player->PlayFile(port.get()), UDIRC_OK);
-    EXPECT_THAT(progress.tracking, ElementsAre(true, true, false, false))
-        << "the rectangle and the end of the page go to the tracker, and then again to be drawn";
-    EXPECT_FALSE(UDIIsPreprocessingLenses(port)) << "the tracker was ended";
-    const support::Picture pixels = port.Pixels();
-    EXPECT_EQ(pixels.At(4, 16), (support::Rgba{255, 0, 0, 255})) << "the page is drawn after the pre-pass";
-    EXPECT_NE(pixels.At(28, 16), (support::Rgba{255, 0, 0, 255}));
+        support::SkiaPort port(32, 32);
+        ASSERT_NE(port->Request(UDIREQ_MUSTPREPROCESSLENS, nullptr, nullptr), 0) << "the port asks for the pre-pass";
+        TrackingProgress progress(port);
+        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), &progress, {});
+        ASSERT_TRUE(player);
+        ASSERT_EQ(player->PlayFile(port.get()), UDIRC_OK);
+        EXPECT_THAT(progress.tracking, ElementsAre(true, true, false, false))
+            << "the rectangle and the end of the page go to the tracker, and then again to be drawn";
+        EXPECT_FALSE(UDIIsPreprocessingLenses(port)) << "the tracker was ended";
+        const support::Picture pixels = port.Pixels();
+        EXPECT_EQ(pixels.At(test.red, 16), (support::Rgba{255, 0, 0, 255})) << "the page is drawn after the pre-pass";
+        EXPECT_NE(pixels.At(test.clear, 16), (support::Rgba{255, 0, 0, 255}));
+    }
 }
 
 }  // namespace

@@ -286,6 +286,21 @@ TEST(WmfText, EscapementsBeyondATurnTurnAsTheirRemainder) {
     }
 }
 
+// Text sent character by character goes on past a refused character, and the play reports the refusal even when
+// the last character was taken.
+TEST(WmfText, ARefusedCharacterIsReportedWhicheverOneItWas) {
+    for (const int refused : {0, 1}) {
+        WmfBuilder wmf = Start(100);
+        AddText(wmf, {400, 500}, "AB");
+        const Played played =
+            support::PlayWmf(wmf.Finish(), {.type = UDIPORT_RIP, .script = [&](support::PortScript& s) {
+                                                s.FailAt(UDIMSG_SIMPLETEXT, UDIRC_FAILED, refused);
+                                            }});
+        EXPECT_EQ(played.log->Only(UDIMSG_SIMPLETEXT).size(), 2u) << refused;
+        EXPECT_EQ(played.result, 1u) << refused;
+    }
+}
+
 TEST(WmfText, TheCurrentPositionCarriesOnAfterEachText) {
     const vek::OwnedFont font = FontOf(100);
     ASSERT_TRUE(font);
@@ -336,7 +351,7 @@ TEST(WmfText, JustificationSpreadsItsRemainderOverTheFirstBreaks) {
 }
 
 // Glyph numbers are drawn and spaced as the glyphs they name; Hebrew is shaped into glyphs for a port that takes
-// characters one by one, and a space between its words is still a break.
+// characters one by one, and a space between its words is still a break, which is not drawn.
 TEST(WmfText, GlyphNumbersAndRightToLeftTextArriveAsGlyphs) {
     const vek::OwnedFont font = FontOf(100);
     ASSERT_TRUE(font);
@@ -386,7 +401,15 @@ TEST(WmfText, GlyphNumbersAndRightToLeftTextArriveAsGlyphs) {
     const auto informer = CFMCreateFontInformer(hebrewFont.get());
     const auto expected = informer->Shape(u"שלום עולם");
     const auto shaped = play(hebrew, 0, kHebrew, UDIPORT_RIP);
-    ASSERT_EQ(shaped.size(), expected.size());
+    // In a right-to-left font the break is glyph 3, the space's glyph, which is not sent on its own; in another font
+    // that glyph is drawn like any other (above).
+    ASSERT_EQ(space, 3);
+    ASSERT_EQ(informer->Shape(u" ").at(0).index, space);
+    ASSERT_EQ(shaped.size(), expected.size() - 1);
+    for (const auto& glyph : shaped)
+        EXPECT_NE(glyph.text, std::u16string(1, char16_t{space}));
+    const std::string numbered{static_cast<char>(h), static_cast<char>(space), static_cast<char>(h)};
+    EXPECT_EQ(play(numbered, kGlyphIndices, kHebrew, UDIPORT_RIP).size(), 2u);
     EXPECT_EQ(shaped.front().text[0], informer->Shape(u"ם").at(0).index);
     EXPECT_EQ(shaped.back().text[0], informer->Shape(u"ש").at(0).index);
     ASSERT_TRUE(shaped.front().matrix && shaped.back().matrix);

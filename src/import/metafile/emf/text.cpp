@@ -195,7 +195,7 @@ uint32_t Player::ExtTextOut(const Record& record) {
     TextSend send{m_port, bundle, outputId, outputStyle, size, spaced, bounds};
     if (m_port.GetPortType() == UDIPORT_GENERIC)
         return FromPortResult(SendTextRun(send, glyph, places, chars));
-    return FromPortResult(SendCharacters(send, glyph, places, chars, false,
+    return FromPortResult(SendCharacters(send, glyph, places, chars, std::nullopt,
                                          [this](UDI_RC refused) { NoteFailure(FromPortResult(refused)); }));
 }
 

@@ -541,11 +541,11 @@ UDI_RC SendTextRun(TextSend& send, MATRIX matrix, std::span<tagPOINT> positions,
 }
 
 UDI_RC SendCharacters(TextSend& send, const MATRIX& matrix, std::span<const tagPOINT> positions,
-                      std::span<const CGlbChar> characters, bool skipSpaces,
+                      std::span<const CGlbChar> characters, std::optional<CGlbChar> breakCharacter,
                       const std::function<void(UDI_RC)>& refused) {
     UDI_RC result = UDIRC_OK;
     for (size_t i = 0; i < characters.size() && i < positions.size(); ++i) {
-        if (skipSpaces && characters[i] == GLBCHAR_SPACE)
+        if (characters[i] == breakCharacter)
             continue;
         if (result != UDIRC_OK)
             refused(result);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -23,12 +24,12 @@
 #include "vekplatform/font/font_style.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/handle.h"
+#include "vekplatform/text/character.h"
 
 struct UDIIMG;
 struct _RIMAGE;
 struct HACCFONT__;
 using HACCFONT = HACCFONT__*;
-struct CGlbChar;
 struct DISPATTRIB;
 
 namespace VekGfx::metafile {
@@ -313,10 +314,10 @@ struct TextSend {
 /// Sends the characters as one run, `matrix` moved to the first position and the others made relative to it.
 UDI_RC SendTextRun(TextSend& send, MATRIX matrix, std::span<tagPOINT> positions, std::span<const CGlbChar> characters);
 
-/// Sends each character alone at (0, 0), `matrix` moved to its position; spaces are passed over when `skipSpaces`.
-/// The answer for the last character sent; `refused` hears each refusal before it.
+/// Sends each character alone at (0, 0), `matrix` moved to its position, passing over `breakCharacter` when there is
+/// one. The answer for the last character sent; `refused` hears each refusal before it.
 UDI_RC SendCharacters(TextSend& send, const MATRIX& matrix, std::span<const tagPOINT> positions,
-                      std::span<const CGlbChar> characters, bool skipSpaces,
+                      std::span<const CGlbChar> characters, std::optional<CGlbChar> breakCharacter,
                       const std::function<void(UDI_RC)>& refused);
 
 /// The window-to-viewport scale in single precision; a window extent of 0 counts as 1, and keep-aspect takes the

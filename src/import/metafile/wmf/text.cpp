@@ -165,7 +165,10 @@ uint32_t WMFPlayContext::WMFTextRecord(const Record& record) {
         return answer(SendTextRun(send, MATRIX{}, positions, characters));
     MATRIX turned;
     UTLRotateMatrix(turned, angle);
-    return answer(SendCharacters(send, turned, positions, characters, true,
+    // What breaks the words is not drawn: the space, or in a right-to-left font the glyph that shows one.
+    constexpr uint16_t kSpaceGlyph = 3;
+    const CGlbChar breakCharacter = CFMIsRTLFont(outputId) ? CGlbChar::FromGlyphIndex(kSpaceGlyph) : GLBCHAR_SPACE;
+    return answer(SendCharacters(send, turned, positions, characters, breakCharacter,
                                  [&](UDI_RC refused) { NoteFailure(answer(refused)); }));
 }
 
