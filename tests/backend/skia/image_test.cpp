@@ -261,6 +261,33 @@ TEST(SkiaImage, MonochromeImageIsItsOutlineOverItsFill) {
     }
 }
 
+TEST(SkiaImage, AMonochromeImageInALayerTakesItsOpacityOnce) {
+    // The ink of a half-opaque image lets its fill show through. A transparency of both composes them in a layer,
+    // which must look as they do without it, faded by the transparency alone: the opacity is not applied again.
+    const TOV_FILL fountain = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    const TOV_OUTLINE blue = Pen(kBlue, 1);
+    const auto ink = [&](const TOV_LENS* lens, uint8_t opacity) {
+        Placement placement{HalfBlack(), kImageKindOneBit, DISPATTRIB(&fountain, &blue, lens)};
+        placement.image->opacity = opacity;
+        return placement.Drawn().At(3, 5);
+    };
+    const Rgba mixed = ink(nullptr, 128);
+    ASSERT_FALSE(IsNear(mixed, kBlue, 8));
+    const struct {
+        const char* name;
+        TOV_LENS lens;
+    } cases[] = {
+        {"uniform", Fade(50)},
+        {"fountain", Transparency(fountain, 0, 100)},
+    };
+    for (const auto& [name, lens] : cases) {
+        SCOPED_TRACE(name);
+        const Rgba faded = ink(&lens, 128);
+        EXPECT_TRUE(IsNear({faded.red, faded.green, faded.blue}, {mixed.red, mixed.green, mixed.blue}, 3));
+        EXPECT_NEAR(faded.alpha, ink(&lens, UDIIMG::kOpaque).alpha, 2);
+    }
+}
+
 TEST(SkiaImage, AFountainThatARasterPortPaintsTurnsAndScalesWithTheImage) {
     // A monochrome image without ink shows only its fill. With extended rendering the canvas paints a fountain of
     // steps itself; without, a raster port paints it on the image's rectangle, and the raster is placed like the

@@ -220,19 +220,19 @@ bool CSkiaGlue::DrawAttributedImage(const skia::PlacedImage& placed, const Trans
 
     const SkRect rect = LayerRect(placed.destination);
     skia::LayerGuard layer = TransparencyScope(context).needsLayer ? OpenLayer(&rect) : skia::LayerGuard();
-    // In a layer the parts are drawn plainly, and it fades and merges as a whole.
-    const skia::PlacedImage plain{placed.payload, placed.image, placed.destination, UDIIMG::kOpaque, kRopCopy};
-    const skia::PlacedImage& part = layer ? plain : placed;
+    // In a layer the parts meet as they would on the canvas, and the transparency fades them as a whole.
     const TransparencyContext partContext = layer ? TransparencyContext() : context;
     if (!behind)
-        DrawImageBackgroundFill(part, partContext);
-    DrawMonochromeImage(part, coverage, partContext, *ink, nullptr);
+        DrawImageBackgroundFill(placed, partContext);
+    DrawMonochromeImage(placed, coverage, partContext, *ink, nullptr);
     if (behind)
-        DrawImageBackgroundFill(part, partContext);
+        DrawImageBackgroundFill(placed, partContext);
 
     if (sk_sp<SkShader> content = MakeLayerShader(layer)) {
         SkPaint paint = ImagePaint(placed);
         paint.setAntiAlias(false);
+        // The parts have taken the opacity already.
+        paint.setAlpha(SK_AlphaOPAQUE);
         ApplyTransparency(paint, context, std::move(content), LensTarget::FillAndOutline);
         m_canvas->drawRect(rect, paint);
     }
