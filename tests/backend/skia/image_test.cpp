@@ -243,6 +243,8 @@ TEST(SkiaImage, MonochromeImageIsItsOutlineOverItsFill) {
     const TOV_OUTLINE blue = Pen(kBlue, 1);
     const TOV_LENS both = Fade(50);
     const TOV_LENS fillOnly = Fade(50, LensTarget::Fill);
+    // A uniform transparency without a colour of both parts needs no layer, and fades neither.
+    const TOV_LENS blank = Transparency(TOV_FILL(CLR_COLORSPEC()), 50, 100);
     const struct {
         DISPATTRIB bundle;
         Rgba onBlack, onWhite;
@@ -253,6 +255,7 @@ TEST(SkiaImage, MonochromeImageIsItsOutlineOverItsFill) {
         {{&fountain, &blue}, kBlue, {56, 0, 199}},
         {{&green, &blue, &both}, {0, 0, 255, 127}, {0, 255, 0, 127}},
         {{&green, &blue, &fillOnly}, kBlue, {0, 255, 0, 127}},
+        {{&green, &blue, &blank}, kBlue, kGreen},
     };
     for (const auto& [bundle, onBlack, onWhite] : cases) {
         const Picture picture = Placement{HalfBlack(), kImageKindOneBit, bundle}.Drawn();
