@@ -243,6 +243,8 @@ TEST(SkiaImage, MonochromeImageIsItsOutlineOverItsFill) {
     const TOV_OUTLINE blue = Pen(kBlue, 1);
     const TOV_LENS both = Fade(50);
     const TOV_LENS fillOnly = Fade(50, LensTarget::Fill);
+    // A uniform transparency without a colour of both parts needs no layer, and fades neither.
+    const TOV_LENS blank = Transparency(TOV_FILL(CLR_COLORSPEC()), 50, 100);
     const struct {
         DISPATTRIB bundle;
         Rgba onBlack, onWhite;
@@ -253,11 +255,39 @@ TEST(SkiaImage, MonochromeImageIsItsOutlineOverItsFill) {
         {{&fountain, &blue}, kBlue, {56, 0, 199}},
         {{&green, &blue, &both}, {0, 0, 255, 127}, {0, 255, 0, 127}},
         {{&green, &blue, &fillOnly}, kBlue, {0, 255, 0, 127}},
+        {{&green, &blue, &blank}, kBlue, kGreen},
     };
     for (const auto& [bundle, onBlack, onWhite] : cases) {
         const Picture picture = Placement{HalfBlack(), kImageKindOneBit, bundle}.Drawn();
         EXPECT_TRUE(IsNear(picture.At(3, 5), onBlack));
         EXPECT_TRUE(IsNear(picture.At(12, 5), onWhite));
+    }
+}
+
+TEST(SkiaImage, AMonochromeImageInALayerTakesItsOpacityOnce) {
+    // The ink of a half-opaque image lets its fill show through. A transparency of both composes them in a layer,
+    // which must look as they do without it, faded by the transparency alone: the opacity is not applied again.
+    const TOV_FILL fountain = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    const TOV_OUTLINE blue = Pen(kBlue, 1);
+    const auto ink = [&](const TOV_LENS* lens, uint8_t opacity) {
+        Placement placement{HalfBlack(), kImageKindOneBit, DISPATTRIB(&fountain, &blue, lens)};
+        placement.image->opacity = opacity;
+        return placement.Drawn().At(3, 5);
+    };
+    const Rgba mixed = ink(nullptr, 128);
+    ASSERT_FALSE(IsNear(mixed, kBlue, 8));
+    const struct {
+        const char* name;
+        TOV_LENS lens;
+    } cases[] = {
+        {"uniform", Fade(50)},
+        {"fountain", Transparency(fountain, 0, 100)},
+    };
+    for (const auto& [name, lens] : cases) {
+        SCOPED_TRACE(name);
+        const Rgba faded = ink(&lens, 128);
+        EXPECT_TRUE(IsNear({faded.red, faded.green, faded.blue}, {mixed.red, mixed.green, mixed.blue}, 3));
+        EXPECT_NEAR(faded.alpha, ink(&lens, UDIIMG::kOpaque).alpha, 2);
     }
 }
 

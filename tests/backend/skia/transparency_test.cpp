@@ -107,6 +107,21 @@ TEST(SkiaTransparency, RangeRunsFromFullCoverageToNone) {
     }
 }
 
+TEST(SkiaTransparency, RangeFilterTakesTheOpacitiesOfItsPercentages) {
+    // Without coverage the filter gives its first opacity, with full coverage its second. A range to 100 percent
+    // leaves nothing at all, however the percentage is scaled.
+    const struct {
+        double first, second;
+        float none, full;
+    } cases[] = {{100, 0, 0, 1}, {0, 100, 1, 0}, {75, 25, 0.25f, 0.75f}};
+    for (const auto& c : cases) {
+        const sk_sp<SkColorFilter> filter = skia::MakeTransparencyRangeFilter(c.first, c.second);
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->filterColor4f({0, 0, 0, 0}, nullptr, nullptr).fA, c.none) << &c - cases;
+        EXPECT_EQ(filter->filterColor4f({0, 0, 0, 1}, nullptr, nullptr).fA, c.full) << &c - cases;
+    }
+}
+
 TEST(SkiaMergeModes, FollowTheRasterLibrarysFormulas) {
     constexpr uint8_t kSource[] = {200, 70, 110};
     constexpr uint8_t kBackdrop[] = {40, 160, 220};

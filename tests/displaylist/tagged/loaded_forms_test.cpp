@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "displaylist/tagged/color_forms.h"
 #include "displaylist/tagged/message_forms.h"
 #include "displaylist/tagged/model_forms.h"
 #include "displaylist/tagged/paragraph_forms.h"
@@ -250,6 +251,38 @@ TEST(TaggedTweens, AFrameListWithoutItsEndFailsTheLoad) {
         if (ended) {
             EXPECT_EQ(frames[0].hostValue, 30u);
         }
+    }
+}
+
+/// A text in the string form of a tag 0, and what follows it there.
+vek::ByteWriter StringTag(std::string_view text, const vek::ByteWriter& after = {}) {
+    vek::ByteWriter bytes;
+    return Tag(bytes, 0, vek::ByteWriter().U32(static_cast<uint32_t>(text.size())).Text(text).Bytes(after.bytes()));
+}
+
+// A text that is no style sheet, or no colour context, is not a failure of the file: it gives no sheet, or leaves the
+// record's context as it was and still reads the flag bytes that follow it.
+TEST(TaggedColors, TextsThatAreNoSheetOrContextLeaveTheDefaults) {
+    const struct {
+        const char* text;
+        bool sheet;
+    } sheets[] = {{"", false}, {"[1]", false}, {"{\"styles\"", false}, {"{\"styles\":[]}", true}};
+    for (const auto& [text, sheet] : sheets) {
+        Loader load(StringTag(text));
+        EXPECT_EQ(udi::tagged::LoadStyleSheet(load.reader) != nullptr, sheet) << text;
+        EXPECT_TRUE(load.archive.IsOK()) << text;
+    }
+
+    for (const char* text : {"<?xml version='1.0'?><BUDIColorContext/>", "no document"}) {
+        Loader load(StringTag(text, vek::ByteWriter().U8(0).U8(1).U8(0)));
+        UDI_COLORCONTEXT record;
+        record.context.SetBlendingColorModel(ColorSystem::ColorModel::Cmyk);
+        udi::tagged::LoadColorContext(load.reader, record);
+        EXPECT_TRUE(load.archive.IsOK()) << text;
+        EXPECT_EQ(record.context.GetBlendingColorModel(), ColorSystem::ColorModel::Cmyk) << text;
+        EXPECT_EQ((std::array{record.hasRgbProfile, record.hasCmykProfile, record.hasGrayProfile}),
+                  (std::array{false, true, false}))
+            << text;
     }
 }
 

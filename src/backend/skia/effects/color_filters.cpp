@@ -50,8 +50,9 @@ sk_sp<SkColorFilter> MakeFilter(const Program& program, std::span<const float> u
                                                     : SkData::MakeWithCopy(uniforms.data(), uniforms.size_bytes()));
 }
 
+/// The product is narrowed before it is taken from 1, so that 100 percent leaves exactly nothing.
 float OpacityOf(double transparencyPercent) {
-    return static_cast<float>(1 - transparencyPercent * 0.01f);
+    return 1 - static_cast<float>(transparencyPercent * 0.01f);
 }
 
 }  // namespace

@@ -219,20 +219,26 @@ bool CSkiaGlue::DrawAttributedImage(const skia::PlacedImage& placed, const Trans
     }
 
     const SkRect rect = LayerRect(placed.destination);
-    skia::LayerGuard layer = TransparencyScope(context).needsLayer ? OpenLayer(&rect) : skia::LayerGuard();
-    // In a layer the parts are drawn plainly, and it fades and merges as a whole.
-    const skia::PlacedImage plain{placed.payload, placed.image, placed.destination, UDIIMG::kOpaque, kRopCopy};
-    const skia::PlacedImage& part = layer ? plain : placed;
-    const TransparencyContext partContext = layer ? TransparencyContext() : context;
+    const skia::TransparencyReach scope = TransparencyScope(context);
+    skia::LayerGuard layer = scope.needsLayer ? OpenLayer(&rect) : skia::LayerGuard();
+    // In a layer the parts meet as they would on the canvas, and the transparency fades them as a whole. Without one
+    // each part takes a transparency that names it alone; one of both parts that needs no layer has nothing to fade
+    // by, and is left out unless the layer could not be had.
+    const TransparencyContext none;
+    const auto contextOf = [&](LensTarget part) -> const TransparencyContext& {
+        return !layer && (scope.target == part || scope.needsLayer) ? context : none;
+    };
     if (!behind)
-        DrawImageBackgroundFill(part, partContext);
-    DrawMonochromeImage(part, coverage, partContext, *ink, nullptr);
+        DrawImageBackgroundFill(placed, contextOf(LensTarget::Fill));
+    DrawMonochromeImage(placed, coverage, contextOf(LensTarget::Outline), *ink, nullptr);
     if (behind)
-        DrawImageBackgroundFill(part, partContext);
+        DrawImageBackgroundFill(placed, contextOf(LensTarget::Fill));
 
     if (sk_sp<SkShader> content = MakeLayerShader(layer)) {
         SkPaint paint = ImagePaint(placed);
         paint.setAntiAlias(false);
+        // The parts have taken the opacity already.
+        paint.setAlpha(SK_AlphaOPAQUE);
         ApplyTransparency(paint, context, std::move(content), LensTarget::FillAndOutline);
         m_canvas->drawRect(rect, paint);
     }
