@@ -141,8 +141,7 @@ private:
 
 /// Where a piece that the cut has opened starts, and which way it runs: from its crossing of the cut that comes
 /// first along the cut, and the way the outline that it is part of runs, so that its holes stay holes under the
-/// non-zero rule. Its nodes are then the plain joints of a traced outline: a start, joints that keep only their
-/// continuity, and a closing node.
+/// non-zero rule. Its nodes are then those of a traced ring.
 class PieceArranger {
 public:
     PieceArranger(const CLP6Path& area, const Halves& halves, bool isLow)
@@ -217,18 +216,7 @@ private:
 
         const auto alongOf = [&](size_t node) { return m_cut.Along(ring.points()[node]); };
         const size_t start = *std::ranges::min_element(entries, {}, alongOf);
-        Polycurve piece;
-        piece.PushBack(ring.view().slice(start, ring.size() - start));
-        piece.PushBack(ring.view().slice(1, start));
-        std::span<NODETYPE> types = piece.types();
-        for (size_t node = 1; node < types.size(); ++node) {
-            const NODETYPE flag = node + 1 < types.size() ? vek::kNodeJoint : vek::kNodeClosed;
-            types[node] = vek::IsControl(types[node])
-                              ? vek::kNodeControl
-                              : vek::NodeKind(types[node]) | vek::NodeContinuity(types[node]) | flag;
-        }
-        types.front() = vek::kClosedStartNode;
-        return std::pair(alongOf(start), std::move(piece));
+        return std::pair(alongOf(start), StartedAt(ring, start));
     }
 
     Cut m_cut;

@@ -164,6 +164,27 @@ TEST(ContourWeld, AFigureEightFallsIntoLobes) {
     EXPECT_EQ(Weld(FigureEight(), {.dropTwists = true, .areas = &positive}).path.GetArea(), 1e8);
 }
 
+TEST(ContourWeld, DroppingTwistsStartsEachLoopWhereTracingItFromCrossingToCrossingWould) {
+    // Each loop starts at the crossing from which the contour first runs along it, and the loops come in the order
+    // of those crossings along the contour.
+    constexpr int a = 10000;
+    constexpr int h = 5000;
+    const std::pair<const char*, std::pair<Polycurve, Polycurve>> cases[] = {
+        {"a bow whose lower lobe stays",
+         {PolygonPath({{0, 0}, {20000, 0}, {0, 20000}, {20000, 20000}}),
+          PolygonPath({{10000, 10000}, {0, 0}, {20000, 0}})}},
+        {"three lobes whose outer two stay, the right one first",
+         {PolygonPath({{0, h}, {2 * a, -h}, {4 * a, h}, {4 * a, -h}, {2 * a, h}, {0, -h}, {-3 * a, 0}}),
+          JoinedPaths({PolygonPath({{3 * a, 0}, {4 * a, h}, {4 * a, -h}}),
+                       PolygonPath({{a, 0}, {0, -h}, {-3 * a, 0}, {0, h}})})}},
+    };
+    for (const auto& [name, test] : cases) {
+        const Weld weld(test.first, {.dropTwists = true});
+        EXPECT_EQ(weld.answer, 1) << name;
+        EXPECT_EQ(weld.path, test.second) << name;
+    }
+}
+
 TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {
     const std::pair<const char*, std::vector<tagPOINT>> cases[] = {
         {"a loop whose nodes lie on others",

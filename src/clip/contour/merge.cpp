@@ -119,17 +119,6 @@ bool FitsTraceBuffer(PathView ring) {
     return ring.size() - lastStretch + 4 < kMaxTracedNodes;
 }
 
-/// A traced ring starts as a closed joint; within it every node is a joint that keeps only its continuity, and its
-/// last node closes it.
-void SetTracedNodeTypes(std::span<NODETYPE> types) {
-    types.front() = kClosedStartNode;
-    for (size_t node = 1; node < types.size(); ++node) {
-        NODETYPE& type = types[node];
-        const NODETYPE flag = node + 1 < types.size() ? kNodeJoint : kNodeClosed;
-        type = IsControl(type) ? kNodeControl : NodeKind(type) | NodeContinuity(type) | flag;
-    }
-}
-
 /// Appends the rings of the common outline that are new, and marks the contours that they replace.
 bool CLPTraceMergedOutline(std::span<CLPContourInfo> contours, const CLP6Path& rings, Polycurve& out) {
     std::unordered_set<uint64_t> loneNodes;
