@@ -6,6 +6,7 @@
 
 #include "vekplatform/curve/polycurve.h"
 #include "vekplatform/curve/subpaths.h"
+#include "vekplatform/math/vector.h"
 
 namespace VekGfx::clip {
 
@@ -38,6 +39,15 @@ inline VekCrv::Polycurve StartedAt(vek::PathView ring, size_t start) {
     rotated.PushBack(ring.slice(1, start));
     SetTracedNodeTypes(rotated.types());
     return rotated;
+}
+
+/// Which way a ring leaves its node `node`: toward the first point after it that lies elsewhere.
+inline TamMath::Vector2d LeavingDirection(vek::PathView ring, size_t node) {
+    for (size_t next = node + 1; next < ring.size(); ++next) {
+        if (ring.points[next] != ring.points[node])
+            return TamMath::ToVector(ring.points[next]) - TamMath::ToVector(ring.points[node]);
+    }
+    return {};
 }
 
 /// False, with nothing written, when `path` has more than `capacity` nodes.

@@ -355,15 +355,6 @@ std::vector<Polycurve> SplitAtCrossings(const Passes& passes) {
     return LoopTracer(passes.segments, std::move(events), closed).CLPTraceContourLoops();
 }
 
-/// The first point after `node` of a ring that is not at its place.
-TamMath::Vector2d Leaving(PathView ring, size_t node) {
-    for (size_t next = node + 1; next < ring.size(); ++next) {
-        if (ring.points[next] != ring.points[node])
-            return ToVector(ring.points[next]) - ToVector(ring.points[node]);
-    }
-    return {};
-}
-
 /// The rings of what a closed contour keeps, each started at the crossing from which the contour first runs along
 /// it, and in the order of those crossings along the contour, as tracing it from crossing to crossing takes them.
 /// Rings that no crossing starts keep their nodes and follow.
@@ -382,7 +373,7 @@ Polycurve StartAtFirstPasses(const Polycurve& rings, const Passes& passes) {
             const tagPOINT point = ring.points[node];
             if (!IsOnCurve(ring.types[node]))
                 continue;
-            TamMath::Vector2d leaving = Leaving(ring, node);
+            TamMath::Vector2d leaving = LeavingDirection(ring, node);
             if (!TamMath::NormalizeVector(leaving))
                 continue;
             std::optional<std::pair<double, size_t>> along;
