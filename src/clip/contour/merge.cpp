@@ -56,8 +56,7 @@ struct Edge {
     }
     bool Reaches(tagPOINT point) const {
         using TamMath::ToVector;
-        return TamMath::DistanceToLine(TamMath::ToVector(from), TamMath::ToVector(to), TamMath::ToVector(point)) <=
-               kReach;
+        return TamMath::DistanceToLine(ToVector(from), ToVector(to), ToVector(point)) <= kReach;
     }
     bool Meets(const Edge& other) const {
         return (Separates(other) && other.Separates(*this)) || Reaches(other.from) || Reaches(other.to) ||
@@ -164,7 +163,7 @@ public:
         bool meet = false;
         m_tree.Search([&](const tagRECT& box) { return TamMath::IsPointInRect(box, point); },
                       [&](const BoxTree::Item& item) {
-                          const Edge& edge = m_edges[item.id];
+                          const PolylineEdge& edge = m_edges[item.id];
                           const TamMath::Vector2d from = TamMath::ToVector(edge.from);
                           TamMath::Vector2d along = TamMath::ToVector(edge.to) - from;
                           const double length = TamMath::LengthSquared(along);
@@ -187,14 +186,14 @@ public:
     }
 
 private:
-    struct Edge {
+    struct PolylineEdge {
         tagPOINT from;
         tagPOINT to;
         Pass pass;  ///< With the index of the edge in its polyline for `u`.
         int lines;
     };
 
-    std::vector<Edge> m_edges;
+    std::vector<PolylineEdge> m_edges;
     BoxTree m_tree;
 };
 
