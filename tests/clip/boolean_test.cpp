@@ -228,6 +228,15 @@ TEST(Weld, UntouchedSubpathsKeepTheirNodes) {
     EXPECT_EQ(WeldPaths({letter, clockwise}, kClipUnion).path, JoinedPaths({letter, clockwise}));
     EXPECT_EQ(WeldPaths({JoinedPaths({letter, clockwise})}, kClipUnion).path, JoinedPaths({letter, clockwise}));
     EXPECT_EQ(WeldPaths({letter, clockwise}, kClipFirstTrim).path, letter);
+
+    // A closed subpath that stops short of its start is closed by a line, after which its last corner is no end.
+    const std::vector<tagPOINT> corners{{0, 0}, {100, 0}, {0, 100}};
+    const std::vector<NODETYPE> types{vek::kNodeStart, vek::kNodeLineEnd, vek::kClosingLineNode};
+    const Polycurve united =
+        WeldPaths({Polycurve(corners.data(), types.data(), corners.size()), clockwise}, kClipUnion).path;
+    EXPECT_TRUE(HasOnlyClosedRings(united));
+    EXPECT_EQ(std::vector(united.types().begin() + 1, united.types().begin() + 4),
+              (std::vector<NODETYPE>{vek::kNodeLineEnd, vek::kNodeLineEnd, vek::kClosingLineNode}));
 }
 
 TEST(Weld, NothingLeftIsAFailure) {

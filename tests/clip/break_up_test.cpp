@@ -91,6 +91,70 @@ TEST(BreakUpFill, PiecesRunAsTheirOutlinesDoSoThatHolesStayOpenUnderTheNonZeroRu
     EXPECT_EQ(CoveredArea(JoinedPaths(pieces.paths), ClipperLib::pftNonZero), 1e6 - 4e4);
 }
 
+Polycurve Nodes(const std::vector<tagPOINT>& points, const std::vector<NODETYPE>& types) {
+    return Polycurve(points.data(), types.data(), points.size());
+}
+
+TEST(BreakUpFill, APieceStartsWhereItFirstCrossesTheCutAndRunsAsItsOutline) {
+    // Along a cut across y the crossing with the least x comes first; along a cut across x, the highest one.
+    const Polycurve flagged =
+        Nodes({{0, 0}, {100, 0}, {200, 0}, {200, 100}, {200, 200}, {100, 200}, {0, 200}, {0, 100}, {0, 0}},
+              {0x0F, 0x41, 0x53, 0x62, 0x47, 0x43, 0x51, 0x40, 0x4B});
+    const Polycurve wide = PolygonPath({{0, 0}, {100, 0}, {400, 0}, {400, 100}, {300, 100}, {0, 100}, {0, 50}});
+    const Polycurve legs =
+        JoinedPaths({PolygonPath({{200, 0}, {300, 0}, {300, 400}, {266, 400}, {233, 400}, {200, 400}}),
+                     PolygonPath({{0, 0}, {100, 0}, {100, 400}, {66, 400}, {33, 400}, {0, 400}})});
+    const Polycurve pair =
+        JoinedPaths({BoxPath(250, 0, 300, 180), PolygonPath({{0, 0}, {200, 0}, {200, 200}, {0, 200}, {0, 100}})});
+    struct Case {
+        const char* name;
+        Polycurve path;
+        int limit;
+        std::vector<Polycurve> pieces;
+    };
+    const std::vector<Case> cases{
+        {"a cut across y; joints keep only their continuity",
+         flagged,
+         8,
+         {Nodes({{0, 100}, {0, 0}, {100, 0}, {200, 0}, {200, 100}, {0, 100}}, {0x0C, 0x44, 0x44, 0x54, 0x44, 0x48}),
+          Nodes({{0, 100}, {200, 100}, {200, 200}, {100, 200}, {0, 200}, {0, 100}},
+                {0x0C, 0x44, 0x44, 0x44, 0x54, 0x48})}},
+        {"a cut across x",
+         wide,
+         7,
+         {PolygonPath({{200, 100}, {0, 100}, {0, 50}, {0, 0}, {100, 0}, {200, 0}}),
+          PolygonPath({{200, 100}, {200, 0}, {400, 0}, {400, 100}, {300, 100}})}},
+        {"a circle, whose upper half closes on a cubic",
+         CirclePath({0, 0}, 1000),
+         12,
+         {Nodes(
+              {{-1000, 0}, {-1000, -552}, {-552, -1000}, {0, -1000}, {552, -1000}, {1000, -552}, {1000, 0}, {-1000, 0}},
+              {0x0C, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x84, 0x48}),
+          Nodes({{-1000, 0}, {1000, 0}, {1000, 552}, {552, 1000}, {0, 1000}, {-552, 1000}, {-1000, 552}, {-1000, 0}},
+                {0x0C, 0x44, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x88})}},
+        {"two outlines that the cut opens, in order along it and not as they were given",
+         legs,
+         13,
+         {JoinedPaths({PolygonPath({{0, 200}, {0, 0}, {100, 0}, {100, 200}}),
+                       PolygonPath({{200, 200}, {200, 0}, {300, 0}, {300, 200}})}),
+          PolygonPath({{0, 200}, {100, 200}, {100, 400}, {66, 400}, {33, 400}, {0, 400}}),
+          PolygonPath({{200, 200}, {300, 200}, {300, 400}, {266, 400}, {233, 400}, {200, 400}})}},
+        {"an outline that follows one the cut misses still runs anticlockwise like it",
+         pair,
+         8,
+         {PolygonPath({{150, 200}, {0, 200}, {0, 100}, {0, 0}, {150, 0}}),
+          PolygonPath({{150, 100}, {150, 0}, {200, 0}, {200, 100}}),
+          PolygonPath({{250, 100}, {250, 0}, {300, 0}, {300, 100}}),
+          PolygonPath({{150, 100}, {200, 100}, {200, 200}, {150, 200}}),
+          PolygonPath({{250, 100}, {300, 100}, {300, 180}, {250, 180}})}},
+    };
+    for (const Case& test : cases) {
+        const Pieces pieces = FillPieces(test.path, test.limit);
+        EXPECT_EQ(pieces.answer, 1) << test.name;
+        EXPECT_EQ(pieces.paths, test.pieces) << test.name;
+    }
+}
+
 TEST(BreakUpFill, ShortPathsPassAndHopelessOnesFail) {
     const Polycurve circle = CirclePath({0, 0}, 5000);
     EXPECT_EQ(FillPieces(circle, 13).paths, std::vector{circle});

@@ -99,6 +99,39 @@ Polycurve ZigzagUnderSquare(int teeth) {
     return JoinedPaths({PolygonPath(corners), BoxPath(right - 50000, 50000, right + 50000, 150000)});
 }
 
+TEST(ContourWeld, AMergedOutlineStartsAtItsFirstCrossing) {
+    // Each new ring starts at the crossing that comes first, in the order of the contours and along each, among those
+    // from which it goes on along a contour, and the rings come in the order of those crossings.
+    const Polycurve c = PolygonPath(
+        {{0, 0}, {6000, 0}, {6000, 2000}, {2000, 2000}, {2000, 4000}, {6000, 4000}, {6000, 6000}, {0, 6000}});
+    const std::pair<const char*, std::pair<Polycurve, Polycurve>> cases[] = {
+        {"two squares",
+         {JoinedPaths({BoxPath(0, 0, 4000, 4000), BoxPath(2000, 2000, 6000, 6000)}),
+          PolygonPath(
+              {{2000, 4000}, {0, 4000}, {0, 0}, {4000, 0}, {4000, 2000}, {6000, 2000}, {6000, 6000}, {2000, 6000}})}},
+        {"the same squares the other way round",
+         {JoinedPaths({BoxPath(2000, 2000, 6000, 6000), BoxPath(0, 0, 4000, 4000)}),
+          PolygonPath(
+              {{4000, 2000}, {6000, 2000}, {6000, 6000}, {2000, 6000}, {2000, 4000}, {0, 4000}, {0, 0}, {4000, 0}})}},
+        {"a bar across the mouth of a C, whose hole comes first",
+         {JoinedPaths({c, BoxPath(5000, 1000, 7000, 5000)}),
+          JoinedPaths(
+              {PolygonPath({{5000, 2000}, {2000, 2000}, {2000, 4000}, {5000, 4000}}), PolygonPath({{6000, 5000},
+                                                                                                   {6000, 6000},
+                                                                                                   {0, 6000},
+                                                                                                   {0, 0},
+                                                                                                   {6000, 0},
+                                                                                                   {6000, 1000},
+                                                                                                   {7000, 1000},
+                                                                                                   {7000, 5000}})})}},
+    };
+    for (const auto& [name, test] : cases) {
+        const Weld weld(test.first);
+        EXPECT_EQ(weld.answer, 1) << name;
+        EXPECT_EQ(weld.path, test.second) << name;
+    }
+}
+
 TEST(ContourWeld, AMergedOutlineLeavesRoomForFourMoreNodesBeforeItsLastLine) {
     const Weld small(ZigzagUnderSquare(10));
     ASSERT_EQ(small.subpaths(), 1);
@@ -162,6 +195,27 @@ TEST(ContourWeld, AFigureEightFallsIntoLobes) {
 
     const double positive = 1;
     EXPECT_EQ(Weld(FigureEight(), {.dropTwists = true, .areas = &positive}).path.GetArea(), 1e8);
+}
+
+TEST(ContourWeld, DroppingTwistsStartsEachLoopWhereTracingItFromCrossingToCrossingWould) {
+    // Each loop starts at the crossing from which the contour first runs along it, and the loops come in the order
+    // of those crossings along the contour.
+    constexpr int a = 10000;
+    constexpr int h = 5000;
+    const std::pair<const char*, std::pair<Polycurve, Polycurve>> cases[] = {
+        {"a bow whose lower lobe stays",
+         {PolygonPath({{0, 0}, {20000, 0}, {0, 20000}, {20000, 20000}}),
+          PolygonPath({{10000, 10000}, {0, 0}, {20000, 0}})}},
+        {"three lobes whose outer two stay, the right one first",
+         {PolygonPath({{0, h}, {2 * a, -h}, {4 * a, h}, {4 * a, -h}, {2 * a, h}, {0, -h}, {-3 * a, 0}}),
+          JoinedPaths({PolygonPath({{3 * a, 0}, {4 * a, h}, {4 * a, -h}}),
+                       PolygonPath({{a, 0}, {0, -h}, {-3 * a, 0}, {0, h}})})}},
+    };
+    for (const auto& [name, test] : cases) {
+        const Weld weld(test.first, {.dropTwists = true});
+        EXPECT_EQ(weld.answer, 1) << name;
+        EXPECT_EQ(weld.path, test.second) << name;
+    }
 }
 
 TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {

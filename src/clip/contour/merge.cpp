@@ -1,5 +1,6 @@
 // The overlay finds the outline of all closed contours by the non-zero rule. Of that outline only the rings that it
 // has pieced together are used: a contour that meets no other, or that it passes on whole, is taken from the input.
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 
@@ -11,6 +12,7 @@
 #include "clip/segments.h"
 #include "vekgfx/clip/subpaths.h"
 #include "vekplatform/curve/bezier.h"
+#include "vekplatform/curve/flatten.h"
 
 namespace VekGfx::clip {
 namespace {
@@ -119,18 +121,99 @@ bool FitsTraceBuffer(PathView ring) {
     return ring.size() - lastStretch + 4 < kMaxTracedNodes;
 }
 
-/// A traced ring starts as a closed joint; within it every node is a joint that keeps only its continuity, and its
-/// last node closes it.
-void SetTracedNodeTypes(std::span<NODETYPE> types) {
-    types.front() = kClosedStartNode;
-    for (size_t node = 1; node < types.size(); ++node) {
-        NODETYPE& type = types[node];
-        const NODETYPE flag = node + 1 < types.size() ? kNodeJoint : kNodeClosed;
-        type = IsControl(type) ? kNodeControl : NodeKind(type) | NodeContinuity(type) | flag;
+/// Where each closed contour runs, as the polylines on which crossings are sought: a line is one edge, a cubic 32.
+class ContourEdges {
+public:
+    /// A pass of a contour through a point: its place in the list, the end node of its segment, and how far along
+    /// the segment's polyline it lies.
+    struct Pass {
+        size_t contour;
+        size_t piece;
+        double u;
+        friend auto operator<=>(const Pass&, const Pass&) = default;
+    };
+
+    explicit ContourEdges(std::span<const CLPContourInfo> contours) {
+        constexpr int kCubicLines = 32;
+        std::vector<BoxTree::Item> items;
+        std::array<tagPOINT, kCubicLines + 1> polyline{};
+        for (size_t index = 0; index < contours.size(); ++index) {
+            if (!contours[index].closed)
+                continue;
+            for (const Segment& segment : Segments(contours[index].path)) {
+                const int lines = segment.isCubic() ? kCubicLines : 1;
+                if (segment.isCubic())
+                    TamMath::BezierToLines(segment.points, polyline.data(), kCubicLines);
+                else
+                    polyline = {segment.start(), segment.end()};
+                for (int i = 0; i < lines; ++i) {
+                    const tagRECT box = TamMath::Inflated(BoxOf(polyline[i], polyline[i + 1]), kReach, kReach);
+                    items.push_back({box, static_cast<uint32_t>(m_edges.size())});
+                    m_edges.push_back({polyline[i], polyline[i + 1], {index, segment.last, double(i)}, lines});
+                }
+            }
+        }
+        m_tree = BoxTree(std::move(items));
     }
+
+    /// The pass that leaves `point` most nearly the way `leaving` points, when two contours or more meet there.
+    std::optional<Pass> PassLeaving(tagPOINT point, TamMath::Vector2d leaving) const {
+        std::optional<std::pair<double, Pass>> best;
+        std::optional<size_t> someContour;
+        bool meet = false;
+        m_tree.Search([&](const tagRECT& box) { return TamMath::IsPointInRect(box, point); },
+                      [&](const BoxTree::Item& item) {
+                          const PolylineEdge& edge = m_edges[item.id];
+                          const TamMath::Vector2d from = TamMath::ToVector(edge.from);
+                          TamMath::Vector2d along = TamMath::ToVector(edge.to) - from;
+                          const double length = TamMath::LengthSquared(along);
+                          if (length == 0)
+                              return;
+                          const double t =
+                              std::clamp(TamMath::Dot(TamMath::ToVector(point) - from, along) / length, 0.0, 1.0);
+                          if (TamMath::Distance(from + along * t, TamMath::ToVector(point)) > kReach)
+                              return;
+                          meet |= someContour && *someContour != edge.pass.contour;
+                          someContour = edge.pass.contour;
+                          if (t == 1 || !TamMath::NormalizeVector(along))
+                              return;
+                          const double alignment = TamMath::Dot(along, leaving);
+                          const Pass pass{edge.pass.contour, edge.pass.piece, (edge.pass.u + t) / edge.lines};
+                          if (alignment > 0 && (!best || alignment > best->first))
+                              best = std::pair(alignment, pass);
+                      });
+        return meet && best ? std::optional(best->second) : std::nullopt;
+    }
+
+private:
+    struct PolylineEdge {
+        tagPOINT from;
+        tagPOINT to;
+        Pass pass;  ///< With the index of the edge in its polyline for `u`.
+        int lines;
+    };
+
+    std::vector<PolylineEdge> m_edges;
+    BoxTree m_tree;
+};
+
+/// Where a new ring starts: at the first crossing, in the order of the contours and along each, from which the ring
+/// goes on along that contour.
+std::optional<std::pair<ContourEdges::Pass, size_t>> FirstCrossing(const ContourEdges& edges, PathView ring) {
+    std::optional<std::pair<ContourEdges::Pass, size_t>> first;
+    for (size_t node = 0; node + 1 < ring.size(); ++node) {
+        TamMath::Vector2d leaving = LeavingDirection(ring, node);
+        if (!IsOnCurve(ring.types[node]) || !TamMath::NormalizeVector(leaving))
+            continue;
+        const std::optional<ContourEdges::Pass> pass = edges.PassLeaving(ring.points[node], leaving);
+        if (pass && (!first || *pass < first->first))
+            first = std::pair(*pass, node);
+    }
+    return first;
 }
 
-/// Appends the rings of the common outline that are new, and marks the contours that they replace.
+/// Appends the rings of the common outline that are new, each from its first crossing and in the order of those, and
+/// marks the contours that they replace.
 bool CLPTraceMergedOutline(std::span<CLPContourInfo> contours, const CLP6Path& rings, Polycurve& out) {
     std::unordered_set<uint64_t> loneNodes;
     std::map<std::vector<uint64_t>, CLPContourInfo*> byPoints;
@@ -145,6 +228,8 @@ bool CLPTraceMergedOutline(std::span<CLPContourInfo> contours, const CLP6Path& r
 
     Polycurve outline;
     ResolveOverlaps(rings, outline);
+    const ContourEdges edges(contours);
+    std::vector<std::pair<ContourEdges::Pass, Polycurve>> started;
     for (const Subpath& ring : Subpaths(outline)) {
         if (std::ranges::any_of(PointSet(ring, false), [&](uint64_t node) { return loneNodes.contains(node); }))
             continue;
@@ -154,10 +239,13 @@ bool CLPTraceMergedOutline(std::span<CLPContourInfo> contours, const CLP6Path& r
         }
         if (!FitsTraceBuffer(ring))
             return false;
-        const size_t first = out.size();
-        out.PushBack(ring);
-        SetTracedNodeTypes(std::span(out.types()).subspan(first));
+        const auto first = FirstCrossing(edges, ring);
+        started.emplace_back(first ? first->first : ContourEdges::Pass{SIZE_MAX, 0, 0},
+                             StartedAt(ring, first ? first->second : 0));
     }
+    std::ranges::stable_sort(started, {}, &std::pair<ContourEdges::Pass, Polycurve>::first);
+    for (const auto& [pass, ring] : started)
+        out.PushBack(ring);
     return true;
 }
 

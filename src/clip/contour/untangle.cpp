@@ -1,5 +1,6 @@
 // A contour passes each of its own crossings twice. Changing over to the other pass at every crossing, instead of
 // going straight on, takes it apart into loops that touch there and cross nowhere.
+#include <memory>
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
@@ -137,6 +138,22 @@ std::vector<CLPContourCrossing> CLPBuildContourEvents(const std::vector<Place>& 
     return events;
 }
 
+tagPOINT PointAt(std::span<const Segment> segments, Place place) {
+    const Segment& segment = segments[place.segment];
+    return segment.isCubic() ? TamMath::ToPoint(CubicBezier(segment.points).At(place.t))
+                             : CLPInterpolatePoint(place.t, segment.points, segment.points + 1);
+}
+
+/// The way the contour runs on from `place`.
+TamMath::Vector2d DirectionAt(std::span<const Segment> segments, Place place) {
+    const Segment& segment = segments[place.segment];
+    const TamMath::Vector2d chord = ToVector(segment.end()) - ToVector(segment.start());
+    if (!segment.isCubic())
+        return chord;
+    const TamMath::Vector2d tangent = CubicBezier(segment.points).Derivative(place.t);
+    return TamMath::LengthSquared(tangent) > 0 ? tangent : chord;
+}
+
 /// Appends the simple loops that a closed one is made of. Changing over joins two loops, instead of parting them,
 /// where the contour only touches itself or passes one point three times.
 void SplitAtRepeatedNodes(const Polycurve& loop, std::vector<Polycurve>& loops) {
@@ -185,7 +202,7 @@ public:
 private:
     Polycurve Trace(size_t first) {
         Polycurve loop;
-        loop.PushBack(PointAt(m_events[first].place), m_closed ? kClosedStartNode : kOpenStartNode);
+        loop.PushBack(PointAt(m_segments, m_events[first].place), m_closed ? kClosedStartNode : kOpenStartNode);
         for (size_t at = first; !std::exchange(m_events[at].used, true);) {
             const size_t next = (at + 1) % m_events.size();
             AppendStretch(m_events[at].place, m_events[next].place, next == 0, loop);
@@ -194,12 +211,6 @@ private:
         if (m_closed || first > 0)
             loop.points().back() = loop.points().front();
         return loop;
-    }
-
-    tagPOINT PointAt(Place place) const {
-        const Segment& segment = m_segments[place.segment];
-        return segment.isCubic() ? TamMath::ToPoint(CubicBezier(segment.points).At(place.t))
-                                 : CLPInterpolatePoint(place.t, segment.points, segment.points + 1);
     }
 
     void AppendStretch(Place from, Place to, bool wraps, Polycurve& loop) const {
@@ -217,7 +228,7 @@ private:
         if (segment.isCubic())
             AppendCubic(CubicBezier(segment.points).Subsection(from.t, to), kCurveNode | continuity, loop);
         else
-            loop.PushBack(PointAt({from.segment, to}), kLineNode | continuity);
+            loop.PushBack(PointAt(m_segments, {from.segment, to}), kLineNode | continuity);
     }
 
     std::span<const Segment> m_segments;
@@ -298,8 +309,21 @@ Polycurve WhereItWinds(PathView contour, bool positive) {
     return kept;
 }
 
-/// Nothing for too many crossings; no loops when the contour does not cross itself.
-std::optional<std::vector<Polycurve>> SplitAtCrossings(Polycurve contour) {
+/// A contour, closed by a line where a closed one does not end at its start, and the passes through its crossings in
+/// their order along it.
+struct Passes {
+    Passes(Polycurve path, std::vector<Segment> ofPath, std::vector<CLPContourCrossing> passes)
+        : contour(std::move(path)), segments(std::move(ofPath)), events(std::move(passes)) {}
+    Passes(const Passes&) = delete;
+    Passes& operator=(const Passes&) = delete;
+
+    Polycurve contour;
+    std::vector<Segment> segments;  ///< Of `contour`.
+    std::vector<CLPContourCrossing> events;
+};
+
+/// Nothing for too many crossings.
+std::unique_ptr<Passes> FindPasses(Polycurve contour) {
     const bool closed = IsClosed(contour.types().front());
     if (closed && contour.points().front() != contour.points().back())
         contour.PushBack(contour.points().front(), kClosingLineNode);
@@ -309,19 +333,80 @@ std::optional<std::vector<Polycurve>> SplitAtCrossings(Polycurve contour) {
 
     std::optional<std::vector<Place>> places = CLPFindContourCrossings(segments);
     if (!places)
-        return std::nullopt;
-    if (places->empty())
-        return std::vector<Polycurve>();
+        return nullptr;
+    std::vector<CLPContourCrossing> events =
+        places->empty() ? std::vector<CLPContourCrossing>() : CLPBuildContourEvents(*places);
+    return std::make_unique<Passes>(std::move(contour), std::move(segments), std::move(events));
+}
 
-    std::vector<CLPContourCrossing> events = CLPBuildContourEvents(*places);
+/// No loops when the contour does not cross itself.
+std::vector<Polycurve> SplitAtCrossings(const Passes& passes) {
+    if (passes.events.empty())
+        return {};
+    const bool closed = IsClosed(passes.contour.types().front());
+    std::vector<CLPContourCrossing> events = passes.events;
     if (!closed) {
         // The two ends count as one more crossing, which makes the run between them a loop like the others.
         for (CLPContourCrossing& event : events)
             ++event.partner;
         events.insert(events.begin(), {{0, 0}, events.size() + 1});
-        events.push_back({{segments.size() - 1, 1}, 0});
+        events.push_back({{passes.segments.size() - 1, 1}, 0});
     }
-    return LoopTracer(segments, std::move(events), closed).CLPTraceContourLoops();
+    return LoopTracer(passes.segments, std::move(events), closed).CLPTraceContourLoops();
+}
+
+/// The rings of what a closed contour keeps, each started at the crossing from which the contour first runs along
+/// it, and in the order of those crossings along the contour, as tracing it from crossing to crossing takes them.
+/// Rings that no crossing starts keep their nodes and follow.
+Polycurve StartAtFirstPasses(const Polycurve& rings, const Passes& passes) {
+    // Where the overlay has rounded a crossing, and so how far its node may lie from the crossing's own point.
+    constexpr int kRounding = 2;
+    std::vector<std::pair<tagPOINT, size_t>> crossings;
+    for (size_t event = 0; event < passes.events.size(); ++event)
+        crossings.emplace_back(PointAt(passes.segments, passes.events[event].place), event);
+    std::ranges::sort(crossings, {}, [](const auto& crossing) { return crossing.first.x; });
+
+    /// The earliest pass that leaves a node of the ring along it, and that node.
+    const auto firstPass = [&](PathView ring) {
+        std::optional<std::pair<size_t, size_t>> first;
+        for (size_t node = 0; node + 1 < ring.size(); ++node) {
+            const tagPOINT point = ring.points[node];
+            if (!IsOnCurve(ring.types[node]))
+                continue;
+            TamMath::Vector2d leaving = LeavingDirection(ring, node);
+            if (!TamMath::NormalizeVector(leaving))
+                continue;
+            std::optional<std::pair<double, size_t>> along;
+            const auto near = std::ranges::lower_bound(crossings, point.x - kRounding, {},
+                                                       [](const auto& crossing) { return crossing.first.x; });
+            for (auto at = near; at != crossings.end() && at->first.x <= point.x + kRounding; ++at) {
+                TamMath::Vector2d direction = DirectionAt(passes.segments, passes.events[at->second].place);
+                if (std::abs(at->first.y - point.y) > kRounding || !TamMath::NormalizeVector(direction))
+                    continue;
+                const double alignment = TamMath::Dot(leaving, direction);
+                if (alignment > 0 && (!along || alignment > along->first))
+                    along = std::pair(alignment, at->second);
+            }
+            if (along && (!first || along->second < first->first))
+                first = std::pair(along->second, node);
+        }
+        return first;
+    };
+
+    std::vector<std::pair<size_t, Polycurve>> started;
+    Polycurve rest;
+    for (const Subpath& ring : Subpaths(rings)) {
+        if (const std::optional<std::pair<size_t, size_t>> first = firstPass(ring))
+            started.emplace_back(first->first, StartedAt(ring, first->second));
+        else
+            rest.PushBack(ring);
+    }
+    std::ranges::stable_sort(started, {}, &std::pair<size_t, Polycurve>::first);
+    Polycurve ordered;
+    for (const auto& [event, ring] : started)
+        ordered.PushBack(ring);
+    ordered.PushBack(rest);
+    return ordered;
 }
 
 /// Whether a closed contour comes back to one of its corners, or runs along one of its own lines. The crossing
@@ -368,22 +453,23 @@ bool TouchesItself(PathView contour) {
 
 int CLPUntangleContour(PathView contour, bool dropTwists, bool positive, ContourOutput& out) {
     const Unlooped unlooped = CutOutCubicLoops(contour);
-    const std::optional<std::vector<Polycurve>> loops = SplitAtCrossings(unlooped.contour);
-    if (!loops)
+    const std::unique_ptr<Passes> passes = FindPasses(unlooped.contour);
+    if (!passes)
         return -1;
+    const std::vector<Polycurve> loops = SplitAtCrossings(*passes);
 
     const bool closed = IsClosed(contour.types.front());
-    const bool touches = dropTwists && closed && loops->empty() && TouchesItself(unlooped.contour);
-    if (dropTwists && closed && (!loops->empty() || unlooped.loopCount > 0 || touches)) {
-        const Polycurve kept = WhereItWinds(contour, positive);
+    const bool touches = dropTwists && closed && loops.empty() && TouchesItself(unlooped.contour);
+    if (dropTwists && closed && (!loops.empty() || unlooped.loopCount > 0 || touches)) {
+        const Polycurve kept = StartAtFirstPasses(WhereItWinds(contour, positive), *passes);
         if (kept.size() >= kMaxTracedNodes)
             return -1;
         out.path.PushBack(kept);
-    } else if (loops->empty()) {
+    } else if (loops.empty()) {
         out.path.PushBack(unlooped.contour);
     } else {
         Polycurve traced;
-        for (const Polycurve& loop : *loops) {
+        for (const Polycurve& loop : loops) {
             if (loop.GetLength() >= kShortestLoop)
                 traced.PushBack(loop);
         }
@@ -393,7 +479,7 @@ int CLPUntangleContour(PathView contour, bool dropTwists, bool positive, Contour
     }
     if (!dropTwists)
         out.path.PushBack(unlooped.loops);
-    out.changed |= unlooped.loopCount > 0 || !loops->empty() || touches;
+    out.changed |= unlooped.loopCount > 0 || !loops.empty() || touches;
     return unlooped.loopCount;
 }
 
