@@ -172,7 +172,7 @@ TEST(ZoomFilter, APostScriptFilledCurveKeepsItsBundleAndBoxWithItsPointsMoved) {
     EXPECT_EQ(sent.box2, box);
 }
 
-TEST(ZoomFilter, AsksAndAnswersForTheWholeOfATurnedRectangle) {
+TEST(ZoomFilter, TurnsEveryRectangleByAllFourCorners) {
     // A turn by the angle whose cosine is 3/5, scaled by 5, maps whole units to whole units both ways. A rectangle
     // goes through it by all four corners: two opposite corners alone give a narrower box in the wrong place.
     CZoomFilter filter(MATRIX{3, -4, 0, 4, 3, 0});
@@ -199,6 +199,16 @@ TEST(ZoomFilter, AsksAndAnswersForTheWholeOfATurnedRectangle) {
     EXPECT_EQ(filter.Request(kReqAreaImage, &request, nullptr), 1);
     EXPECT_EQ(extent, (tagRECT{0, 132, 248, -96}));
     EXPECT_EQ(asked, (std::vector<tagRECT>{{-400, 1100, 600, 0}, {-400, 1100, 600, 0}}));
+
+    // So does the rectangle that a transparency is laid out in.
+    TOV_FILL fill{kOrange};
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    lens.bitmap.hasBox = 1;
+    lens.bitmap.box = rect;
+    ASSERT_EQ(DrawShape(&filter, VekCrv::BuildRectangle(200, 100), &fill, nullptr, &lens), UDIRC_OK);
+    EXPECT_EQ(backEnd->log->Only(UDIMSG_POLYCURVE).at(0).lens->bitmap.box, (tagRECT{-400, 1100, 600, 0}));
+    EXPECT_EQ(lens.bitmap.box, rect);
 }
 
 TEST(ZoomFilter, WhatAPatternSendsBackIsNeitherZoomedNorHandedOnWithTheTransform) {
