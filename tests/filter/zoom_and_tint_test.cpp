@@ -175,6 +175,76 @@ TEST(ZoomFilter, APostScriptFilledCurveKeepsItsBundleAndBoxWithItsPointsMoved) {
     EXPECT_EQ(sent.box2, box);
 }
 
+TEST(ZoomFilter, TurnsEveryRectangleByAllFourCorners) {
+    // A turn by the angle whose cosine is 3/5, scaled by 5, maps whole units to whole units both ways. A rectangle
+    // goes through it by all four corners: two opposite corners alone give a narrower box in the wrong place.
+    CZoomFilter filter(MATRIX{3, -4, 0, 4, 3, 0});
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+    std::vector<tagRECT> asked;
+    backEnd->script.requests[UDIREQ_RECTVISIBLE] = [&](void* a, void*) {
+        asked.push_back(*static_cast<const tagRECT*>(a));
+        return int64_t{1};
+    };
+    backEnd->script.AnswerWith(UDIREQ_GETCLIPBOX, tagRECT{0, 1100, 600, 0});
+    backEnd->script.requests[kReqAreaImage] = [&](void* a, void*) {
+        auto& request = *static_cast<udi::AreaImageRequest*>(a);
+        asked.push_back(*request.area);
+        *request.extent = {0, 1100, 600, 0};
+        return int64_t{1};
+    };
+
+    const tagRECT rect{0, 100, 200, 0};
+    EXPECT_EQ(filter.Request(UDIREQ_RECTVISIBLE, const_cast<tagRECT*>(&rect), nullptr), 1);
+    EXPECT_EQ(AskClipBox(filter), (tagRECT{0, 132, 248, -96}));
+    tagRECT extent{};
+    udi::AreaImageRequest request{&rect, &extent};
+    EXPECT_EQ(filter.Request(kReqAreaImage, &request, nullptr), 1);
+    EXPECT_EQ(extent, (tagRECT{0, 132, 248, -96}));
+    EXPECT_EQ(asked, (std::vector<tagRECT>{{-400, 1100, 600, 0}, {-400, 1100, 600, 0}}));
+
+    // So does the rectangle that a transparency is laid out in.
+    TOV_FILL fill{kOrange};
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    lens.bitmap.hasBox = 1;
+    lens.bitmap.box = rect;
+    ASSERT_EQ(DrawShape(&filter, VekCrv::BuildRectangle(200, 100), &fill, nullptr, &lens), UDIRC_OK);
+    EXPECT_EQ(backEnd->log->Only(UDIMSG_POLYCURVE).at(0).lens->bitmap.box, (tagRECT{-400, 1100, 600, 0}));
+    EXPECT_EQ(lens.bitmap.box, rect);
+}
+
+TEST(ZoomFilter, WhatAPatternSendsBackIsNeitherZoomedNorHandedOnWithTheTransform) {
+    // The child takes the transform for rectangles only. The texture-filled curve is zoomed here, and a rectangle
+    // that its fill draws through the top is already where it belongs: bracketed by the transform, it would be moved
+    // twice.
+    CZoomFilter filter(ConstructScaleMatrix(2, 2), true);
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+    backEnd->script.Refuse({kEffectNeedsTransformedShapes});
+    backEnd->script.effects[UDIEFFECT_GLOBALTRANSFO] = [](const void* shape) {
+        return shape && *static_cast<const udi::TransformedShape*>(shape) == udi::TransformedShape::Rectangle;
+    };
+    TOV_FILL texture{kOrange};
+    texture.SetType(TovFillType::Texture);
+    DISPATTRIB bundle(&texture, nullptr);
+    tagRECT piece{0, 10, 10, 0};
+    backEnd->script.onMessage = [&, nested = false](UDIMSG_TYPE id, void*) mutable {
+        if (id == UDIMSG_POLYCURVE && !std::exchange(nested, true))
+            Send(filter, UDI_RECTANGLE(nullptr, 5, 5, 10, 10, 0, 0, &piece));
+    };
+    ASSERT_EQ(DrawShape(&filter, VekCrv::BuildRectangle(100, 100), &texture, nullptr), UDIRC_OK);
+    EXPECT_EQ(backEnd->log->Ids(), (std::vector<UDIMSG_TYPE>{UDIMSG_POLYCURVE, UDIMSG_RECTANGLE}));
+    EXPECT_EQ(GetRectWidth(GetPointsBBox(backEnd->log->Only(UDIMSG_POLYCURVE).at(0).points)), 200);
+
+    // Outside a pattern the rectangle is handed on with the transform.
+    backEnd->script.onMessage = nullptr;
+    backEnd->log->Clear();
+    ASSERT_EQ(Send(filter, UDI_RECTANGLE(nullptr, 5, 5, 10, 10, 0, 0, &piece)), UDIRC_OK);
+    EXPECT_EQ(backEnd->log->Ids(),
+              (std::vector<UDIMSG_TYPE>{UDIMSG_ADDGLOBALTRANSFO, UDIMSG_RECTANGLE, UDIMSG_RESTORELASTGLOBALTRANSFO}));
+}
+
 /// A chain whose back end has neither transforms nor tints.
 class Emulation : public testing::Test {
 protected:
