@@ -532,7 +532,8 @@ public:
                 for (uint32_t i = m_starts[cell]; i < m_starts[cell + 1]; ++i) {
                     const tagPOINT p = m_points[i];
                     m_near[near] = p;
-                    near += (v(p) >= from) & (v(p) <= to) & (u(p) >= begin) & (u(p) <= end);
+                    near += static_cast<uint32_t>(v(p) >= from) & static_cast<uint32_t>(v(p) <= to) &
+                            static_cast<uint32_t>(u(p) >= begin) & static_cast<uint32_t>(u(p) <= end);
                 }
                 for (uint32_t i = 0; i < near; ++i)
                     visit(m_near[i]);
