@@ -120,6 +120,41 @@ TEST_F(Split, OnlyTheBranchThatCannotTransformGetsAZoomFilter) {
                                                  UDIMSG_RESTORELASTGLOBALTRANSFO, UDIMSG_POLYCURVE));
 }
 
+TEST_F(Split, AGlobalTransformThatTheSecondBranchEmulatesIsAnsweredAndNotSentAgain) {
+    // Addressed alone, the branch that cannot transform gets a zoom filter. The transform is then taken care of: it is
+    // answered as done and does not travel on to the back end, which said that it cannot take one.
+    m_second->script.Refuse({UDIEFFECT_GLOBALTRANSFO});
+    m_split.SelectBranches(CSplitFilter::kSecondBranch);
+    EXPECT_EQ(Send<UDIMSG_ADDGLOBALTRANSFO>(m_split, TamMath::ConstructScaleMatrix(3, 3)), UDIRC_OK);
+    EXPECT_EQ(Send<UDIMSG_RESTORELASTGLOBALTRANSFO>(m_split), UDIRC_OK);
+    EXPECT_EQ(Send<UDIMSG_RESTORELASTGLOBALTRANSFO>(m_split), UDIRC_BADPARAM);
+    EXPECT_TRUE(m_second->log->Ids().empty());
+    EXPECT_TRUE(m_first->log->Ids().empty());
+}
+
+TEST_F(Split, ASymbolThatTheHostCannotDrawInTheSecondBranchAloneIsAFailure) {
+    // With the second branch addressed alone its answer to the end is the last; a replay that failed, or that had no
+    // way to run, must not be hidden behind it.
+    struct Case {
+        bool withCallback;
+        uint32_t symbol;
+        UDI_RC expected;
+    };
+    for (const auto [withCallback, symbol, expected] :
+         {Case{true, 5, UDIRC_OK}, Case{true, 6, UDIRC_FAILED}, Case{false, 5, UDIRC_BADPARAM}}) {
+        SCOPED_TRACE(testing::Message() << withCallback << " " << symbol);
+        if (withCallback)
+            KeepNoReferencesInTheSecondBranch();
+        else
+            m_second->script.Refuse({kEffectSymbolReference});
+        m_split.SelectBranches(CSplitFilter::kSecondBranch);
+        EXPECT_EQ(Send<UDIMSG_BEGINREFSYMBOL>(m_split, UDIBEGINREFSYMBOL{.symbolId = symbol}), UDIRC_OK);
+        EXPECT_EQ(Send<UDIMSG_ENDREFSYMBOL>(m_split), expected);
+        m_split.SelectBranches(CSplitFilter::kBothBranches);
+        m_second->script.requests.clear();
+    }
+}
+
 TEST_F(Split, TheHostDrawsASymbolOnceForABranchThatKeepsNoReferences) {
     KeepNoReferencesInTheSecondBranch();
 
