@@ -172,6 +172,54 @@ TEST(ZoomFilter, APostScriptFilledCurveKeepsItsBundleAndBoxWithItsPointsMoved) {
     EXPECT_EQ(sent.box2, box);
 }
 
+TEST(ZoomFilter, RectanglesAndEllipsesAreZoomedWhateverTheirFill) {
+    CZoomFilter filter(ConstructScaleMatrix(2, 2));
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+    std::vector<UDIMSG_TYPE> arrivedAs;
+    std::optional<UDI_RECTANGLE> arrivedRectangle;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        arrivedAs.push_back(id);
+        if (id == UDIMSG_RECTANGLE)
+            arrivedRectangle = *PayloadOf<UDIMSG_RECTANGLE>(payload);
+    };
+
+    TOV_FILL uniform{kOrange}, postScript{kOrange};
+    postScript.SetType(TovFillType::PostScript);
+    DISPATTRIB plainBundle(&uniform, nullptr), postScriptBundle(&postScript, nullptr);
+    tagRECT box{0, 100, 200, 0};
+    UDI_RECTANGLE rounded(&plainBundle, 100, 50, 200, 100, 10, 0, &box);
+    UDI_RECTANGLE rectangle(&postScriptBundle, 100, 50, 200, 100, 0, 0, &box);
+    UDI_ELLIPSE ellipse(&postScriptBundle, 100, 50, 200, 100, 0, 0, 0, 0, &box);
+    // A shape with a PostScript fill keeps its fill but not its place: it goes on as a curve through the zoom.
+    const struct {
+        UDIMSG_TYPE id;
+        UDI_SHAPE* shape;
+        UDIMSG_TYPE arrivesAs;
+    } cases[] = {{UDIMSG_RECTANGLE, &rounded, UDIMSG_RECTANGLE},
+                 {UDIMSG_RECTANGLE, &rectangle, UDIMSG_POLYCURVE},
+                 {UDIMSG_ELLIPSE, &ellipse, UDIMSG_POLYCURVE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " with fill "
+                                        << static_cast<int>(c.shape->attrib->GetPrimaryFill()->GetType()));
+        arrivedAs.clear();
+        backEnd->log->Clear();
+        ASSERT_EQ(filter.ObjectConductor(c.id, c.shape), UDIRC_OK);
+        ASSERT_FALSE(arrivedAs.empty());
+        EXPECT_EQ(arrivedAs.front(), c.arrivesAs);
+        const RecordedMessage drawn = backEnd->log->Only(c.arrivesAs).at(0);
+        EXPECT_EQ(drawn.fill->GetType(), c.shape->attrib->GetPrimaryFill()->GetType());
+        if (c.arrivesAs == UDIMSG_POLYCURVE)
+            EXPECT_EQ(GetPointsBBox(drawn.points), (tagRECT{0, 200, 400, 0}));
+    }
+    // The corners stay as round as the rest of the figure is large.
+    ASSERT_TRUE(arrivedRectangle);
+    EXPECT_EQ((std::array{arrivedRectangle->centerX, arrivedRectangle->centerY, arrivedRectangle->width,
+                          arrivedRectangle->height, arrivedRectangle->cornerRadius}),
+              (std::array{200, 100, 400, 200, 20}));
+    EXPECT_EQ(rounded.cornerRadius, 10);
+}
+
 /// A chain whose back end has neither transforms nor tints.
 class Emulation : public testing::Test {
 protected:
