@@ -11,6 +11,7 @@
 #include "port/brackets.h"
 #include "port/queries.h"
 #include "port/send.h"
+#include "support/images.h"
 #include "support/meshes.h"
 #include "support/platform/rasters.h"
 #include "support/recording_port.h"
@@ -463,6 +464,28 @@ TEST_F(Emulation, AnImageKeepsItsRectanglesAndGetsTheMatrix) {
     const RecordedMessage arrived = Log().Only(UDIMSG_IMAGE).at(0);
     EXPECT_EQ(arrived.matrix, (MATRIX{2, 0, 100, 0, 3, 400}));
     EXPECT_EQ(arrived.box, (tagRECT{200, 1200, 600, 600}));
+}
+
+TEST_F(Emulation, OnlyAMaskedImageIsFramedAsOne) {
+    const ScopedTransform transform(*m_port, ConstructScaleMatrix(2, 3));
+    for (const bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "masked" : "plain");
+        const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(GradientPicture(8, 8)).get()));
+        if (masked)
+            UDIIMGSetMaskFromHPEXIMG(image.get(), RampRaster(kRasterGray, 8, 8).get());
+        tagRECT rect{100, 400, 300, 200};
+        Log().Clear();
+        ASSERT_EQ(UDIDrawImage(m_port.get(), nullptr, image.get(), kImageKindOrdinary, &rect, nullptr, &rect, &rect, 0,
+                               nullptr),
+                  UDIRC_OK);
+        std::vector<std::pair<UDIMSG_TYPE, intptr_t>> arrived;
+        for (const RecordedMessage& message : Log().messages)
+            arrived.emplace_back(message.id, message.id == UDIMSG_ID132 ? message.value : 0);
+        using Sent = std::vector<std::pair<UDIMSG_TYPE, intptr_t>>;
+        const Sent expected =
+            masked ? Sent{{UDIMSG_ID132, 1}, {UDIMSG_IMAGE, 0}, {UDIMSG_ID132, 0}} : Sent{{UDIMSG_IMAGE, 0}};
+        EXPECT_EQ(arrived, expected);
+    }
 }
 
 TEST_F(Emulation, ATintRecoloursUntilItsOwnerIsRemoved) {
