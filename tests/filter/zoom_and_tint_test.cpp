@@ -221,6 +221,34 @@ TEST(ZoomFilter, RectanglesAndEllipsesAreZoomedWhateverTheirFill) {
     EXPECT_EQ(rounded.cornerRadius, 10);
 }
 
+TEST(ZoomFilter, TextKeepsItsStyleWithItsMatrixZoomed) {
+    CZoomFilter filter(ConstructScaleMatrix(2, 2));
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+    std::optional<UDI_SIMPLETEXT> arrived;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_SIMPLETEXT)
+            arrived = *PayloadOf<UDIMSG_SIMPLETEXT>(payload);
+    };
+    TOV_FILL fill{kOrange};
+    DISPATTRIB bundle(&fill, nullptr);
+    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"ab");
+    const tagPOINT positions[] = {{0, 0}, {300, 0}};
+    MATRIX matrix = ConstructTranslationMatrix(10, 20);
+    tagRECT box{0, 600, 600, 0};
+    UDI_SIMPLETEXT text(&bundle, 0, 0, 600, 0, characters.data(), 2, &matrix, positions, &box, false);
+    // Slanted, with ligatures off: dropping either would change the letters themselves.
+    text.styleMatrix = MATRIX{1, 0.25, 0, 0, 1, 0};
+    text.features = {{.tag = 0x6c696761, .value = 0}};
+
+    ASSERT_EQ(Send(filter, text), UDIRC_OK);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(*arrived->matrix, (MATRIX{2, 0, 20, 0, 2, 40}));
+    EXPECT_EQ(arrived->styleMatrix, text.styleMatrix);
+    EXPECT_EQ(arrived->features, text.features);
+    EXPECT_EQ(arrived->positions, text.positions);
+}
+
 /// A chain whose back end has neither transforms nor tints.
 class Emulation : public testing::Test {
 protected:
