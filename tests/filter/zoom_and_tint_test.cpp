@@ -210,8 +210,9 @@ TEST(ZoomFilter, RectanglesAndEllipsesAreZoomedWhateverTheirFill) {
         EXPECT_EQ(arrivedAs.front(), c.arrivesAs);
         const RecordedMessage drawn = backEnd->log->Only(c.arrivesAs).at(0);
         EXPECT_EQ(drawn.fill->GetType(), c.shape->attrib->GetPrimaryFill()->GetType());
-        if (c.arrivesAs == UDIMSG_POLYCURVE)
+        if (c.arrivesAs == UDIMSG_POLYCURVE) {
             EXPECT_EQ(GetPointsBBox(drawn.points), (tagRECT{0, 200, 400, 0}));
+        }
     }
     // The corners stay as round as the rest of the figure is large.
     ASSERT_TRUE(arrivedRectangle);
