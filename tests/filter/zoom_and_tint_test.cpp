@@ -13,6 +13,7 @@
 #include "port/queries.h"
 #include "port/send.h"
 #include "support/fills.h"
+#include "support/images.h"
 #include "support/meshes.h"
 #include "support/platform/rasters.h"
 #include "support/recording_port.h"
@@ -243,6 +244,81 @@ TEST(ZoomFilter, WhatAPatternSendsBackIsNeitherZoomedNorHandedOnWithTheTransform
     ASSERT_EQ(Send(filter, UDI_RECTANGLE(nullptr, 5, 5, 10, 10, 0, 0, &piece)), UDIRC_OK);
     EXPECT_EQ(backEnd->log->Ids(),
               (std::vector<UDIMSG_TYPE>{UDIMSG_ADDGLOBALTRANSFO, UDIMSG_RECTANGLE, UDIMSG_RESTORELASTGLOBALTRANSFO}));
+TEST(ZoomFilter, RectanglesAndEllipsesAreZoomedWhateverTheirFill) {
+    CZoomFilter filter(ConstructScaleMatrix(2, 2));
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+    std::vector<UDIMSG_TYPE> arrivedAs;
+    std::optional<UDI_RECTANGLE> arrivedRectangle;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        arrivedAs.push_back(id);
+        if (id == UDIMSG_RECTANGLE)
+            arrivedRectangle = *PayloadOf<UDIMSG_RECTANGLE>(payload);
+    };
+
+    TOV_FILL uniform{kOrange}, postScript{kOrange};
+    postScript.SetType(TovFillType::PostScript);
+    DISPATTRIB plainBundle(&uniform, nullptr), postScriptBundle(&postScript, nullptr);
+    tagRECT box{0, 100, 200, 0};
+    UDI_RECTANGLE rounded(&plainBundle, 100, 50, 200, 100, 10, 0, &box);
+    UDI_RECTANGLE rectangle(&postScriptBundle, 100, 50, 200, 100, 0, 0, &box);
+    UDI_ELLIPSE ellipse(&postScriptBundle, 100, 50, 200, 100, 0, 0, 0, 0, &box);
+    // A shape with a PostScript fill keeps its fill but not its place: it goes on as a curve through the zoom.
+    const struct {
+        UDIMSG_TYPE id;
+        UDI_SHAPE* shape;
+        UDIMSG_TYPE arrivesAs;
+    } cases[] = {{UDIMSG_RECTANGLE, &rounded, UDIMSG_RECTANGLE},
+                 {UDIMSG_RECTANGLE, &rectangle, UDIMSG_POLYCURVE},
+                 {UDIMSG_ELLIPSE, &ellipse, UDIMSG_POLYCURVE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " with fill "
+                                        << static_cast<int>(c.shape->attrib->GetPrimaryFill()->GetType()));
+        arrivedAs.clear();
+        backEnd->log->Clear();
+        ASSERT_EQ(filter.ObjectConductor(c.id, c.shape), UDIRC_OK);
+        ASSERT_FALSE(arrivedAs.empty());
+        EXPECT_EQ(arrivedAs.front(), c.arrivesAs);
+        const RecordedMessage drawn = backEnd->log->Only(c.arrivesAs).at(0);
+        EXPECT_EQ(drawn.fill->GetType(), c.shape->attrib->GetPrimaryFill()->GetType());
+        if (c.arrivesAs == UDIMSG_POLYCURVE) {
+            EXPECT_EQ(GetPointsBBox(drawn.points), (tagRECT{0, 200, 400, 0}));
+        }
+    }
+    // The corners stay as round as the rest of the figure is large.
+    ASSERT_TRUE(arrivedRectangle);
+    EXPECT_EQ((std::array{arrivedRectangle->centerX, arrivedRectangle->centerY, arrivedRectangle->width,
+                          arrivedRectangle->height, arrivedRectangle->cornerRadius}),
+              (std::array{200, 100, 400, 200, 20}));
+    EXPECT_EQ(rounded.cornerRadius, 10);
+}
+
+TEST(ZoomFilter, TextKeepsItsStyleWithItsMatrixZoomed) {
+    CZoomFilter filter(ConstructScaleMatrix(2, 2));
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+    std::optional<UDI_SIMPLETEXT> arrived;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_SIMPLETEXT)
+            arrived = *PayloadOf<UDIMSG_SIMPLETEXT>(payload);
+    };
+    TOV_FILL fill{kOrange};
+    DISPATTRIB bundle(&fill, nullptr);
+    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"ab");
+    const tagPOINT positions[] = {{0, 0}, {300, 0}};
+    MATRIX matrix = ConstructTranslationMatrix(10, 20);
+    tagRECT box{0, 600, 600, 0};
+    UDI_SIMPLETEXT text(&bundle, 0, 0, 600, 0, characters.data(), 2, &matrix, positions, &box, false);
+    // Slanted, with ligatures off: dropping either would change the letters themselves.
+    text.styleMatrix = MATRIX{1, 0.25, 0, 0, 1, 0};
+    text.features = {{.tag = 0x6c696761, .value = 0}};
+
+    ASSERT_EQ(Send(filter, text), UDIRC_OK);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(*arrived->matrix, (MATRIX{2, 0, 20, 0, 2, 40}));
+    EXPECT_EQ(arrived->styleMatrix, text.styleMatrix);
+    EXPECT_EQ(arrived->features, text.features);
+    EXPECT_EQ(arrived->positions, text.positions);
 }
 
 /// A chain whose back end has neither transforms nor tints.
@@ -488,6 +564,28 @@ TEST_F(Emulation, AnImageKeepsItsRectanglesAndGetsTheMatrix) {
     const RecordedMessage arrived = Log().Only(UDIMSG_IMAGE).at(0);
     EXPECT_EQ(arrived.matrix, (MATRIX{2, 0, 100, 0, 3, 400}));
     EXPECT_EQ(arrived.box, (tagRECT{200, 1200, 600, 600}));
+}
+
+TEST_F(Emulation, OnlyAMaskedImageIsFramedAsOne) {
+    const ScopedTransform transform(*m_port, ConstructScaleMatrix(2, 3));
+    for (const bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "masked" : "plain");
+        const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(GradientPicture(8, 8)).get()));
+        if (masked)
+            UDIIMGSetMaskFromHPEXIMG(image.get(), RampRaster(kRasterGray, 8, 8).get());
+        tagRECT rect{100, 400, 300, 200};
+        Log().Clear();
+        ASSERT_EQ(UDIDrawImage(m_port.get(), nullptr, image.get(), kImageKindOrdinary, &rect, nullptr, &rect, &rect, 0,
+                               nullptr),
+                  UDIRC_OK);
+        std::vector<std::pair<UDIMSG_TYPE, intptr_t>> arrived;
+        for (const RecordedMessage& message : Log().messages)
+            arrived.emplace_back(message.id, message.id == UDIMSG_ID132 ? message.value : 0);
+        using Sent = std::vector<std::pair<UDIMSG_TYPE, intptr_t>>;
+        const Sent expected =
+            masked ? Sent{{UDIMSG_ID132, 1}, {UDIMSG_IMAGE, 0}, {UDIMSG_ID132, 0}} : Sent{{UDIMSG_IMAGE, 0}};
+        EXPECT_EQ(arrived, expected);
+    }
 }
 
 TEST_F(Emulation, ATintRecoloursUntilItsOwnerIsRemoved) {

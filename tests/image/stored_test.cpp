@@ -201,6 +201,24 @@ TEST(StoredImage, EveryPalettedTypeReadsBackItsOwnPalette) {
     }
 }
 
+TEST(StoredImage, TheSizeEstimateCountsAPaletteBlockForEveryRaster) {
+    constexpr uint64_t kBlocks = 4096, kRecord = 64, kPaletteOfNone = 4 + 3;
+    const auto dataSize = [](const _RIMAGE* raster) { return uint64_t{RIPGetDataSize(raster)}; };
+    const ImagePtr plain = ImageOf(LetterPicture(8, 2));
+    const ImagePtr masked = WithRampMask(ImageOf(LetterPicture(8, 2)));
+    const ImagePtr paletted = ImageOf(WithPalette(FourBitRaster(kRasterPaletted), kPaletteRGB));
+    const _RIMAGE* indices = UDIIMGGetBaseImage(paletted.get());
+    const uint64_t paletteBlock = 4 + 3 * static_cast<uint64_t>(RIPGetPaletteEntryCount(RIPGetPalette(indices)));
+
+    EXPECT_EQ(UDIIMGApproximateStreamSize(nullptr), kBlocks + kRecord);
+    EXPECT_EQ(UDIIMGApproximateStreamSize(plain.get()),
+              kBlocks + kRecord + dataSize(UDIIMGGetBaseImage(plain.get())) + kPaletteOfNone);
+    EXPECT_EQ(UDIIMGApproximateStreamSize(masked.get()), kBlocks + 2 * (kRecord + kPaletteOfNone) +
+                                                             dataSize(UDIIMGGetBaseImage(masked.get())) +
+                                                             dataSize(UDIIMGGetMask(masked.get())));
+    EXPECT_EQ(UDIIMGApproximateStreamSize(paletted.get()), kBlocks + kRecord + dataSize(indices) + paletteBlock);
+}
+
 TEST(StoredImage, MaskAndMergeSettingsArriveFromTheirModeOn) {
     const ImagePtr image = WithRampMask(ImageOf(LetterPicture(8, 2)));
     image->opacity = 77;

@@ -163,8 +163,9 @@ bool WriteImage(const Channel& channel, UDIIMG* image, int modeAndFlag, const Co
 }
 
 uint64_t ApproximateSize(const _RIMAGE* raster) {
+    // A palette block is allowed for, of one entry at least, whether or not the raster has a palette.
     const __RPALETTE* palette = RIPGetPalette(raster);
-    const uint32_t paletteBytes = palette ? PaletteBlockBytes(std::max(RIPGetPaletteEntryCount(palette), 1)) : 0;
+    const uint32_t paletteBytes = PaletteBlockBytes(std::max(palette ? RIPGetPaletteEntryCount(palette) : 0, 1));
     return uint64_t{kRecordHeaderBytes} + RIPGetDataSize(raster) + static_cast<uint16_t>(paletteBytes);
 }
 
