@@ -244,6 +244,8 @@ TEST(ZoomFilter, WhatAPatternSendsBackIsNeitherZoomedNorHandedOnWithTheTransform
     ASSERT_EQ(Send(filter, UDI_RECTANGLE(nullptr, 5, 5, 10, 10, 0, 0, &piece)), UDIRC_OK);
     EXPECT_EQ(backEnd->log->Ids(),
               (std::vector<UDIMSG_TYPE>{UDIMSG_ADDGLOBALTRANSFO, UDIMSG_RECTANGLE, UDIMSG_RESTORELASTGLOBALTRANSFO}));
+}
+
 TEST(ZoomFilter, RectanglesAndEllipsesAreZoomedWhateverTheirFill) {
     CZoomFilter filter(ConstructScaleMatrix(2, 2));
     auto* backEnd = new RecordingBackEnd;
