@@ -83,6 +83,13 @@ TEST_F(ColorCorrection, MakesTheRenderFormOfAMeshAnewFromAConvertedCopy) {
 
     Arrives<UDIMSG_MESHOBJECT>(CMeshDrawing(&m_bundle, form.get(), nullptr, contour, nullptr),
                                [&](const auto& mesh) { EXPECT_EQ(mesh.renderMesh, form.get()); });
+
+    // Switched off, the mesh keeps its own colour space and patches.
+    Send<UDIMSG_SETCOLORCORRECTION>(*m_port->GetChildPort(), 0);
+    Arrives<UDIMSG_MESHOBJECT>(CMeshDrawing(&m_bundle, form.get(), &model, contour, nullptr), [&](const auto& mesh) {
+        EXPECT_EQ(mesh.model, &model);
+        EXPECT_EQ(mesh.renderMesh, form.get());
+    });
 }
 
 TEST_F(ColorCorrection, ConvertsCopiesOfEveryKindOfMember) {
