@@ -2,6 +2,7 @@
 
 #include "filter/color/color_filter.h"
 #include "port/send.h"
+#include "support/failing_allocation.h"
 #include "support/meshes.h"
 #include "support/platform/colors.h"
 #include "support/platform/rasters.h"
@@ -12,6 +13,7 @@
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/crop.h"
 #include "vekgfx/port/factory.h"
+#include "vekgfx/port/state_calls.h"
 #include "vekplatform/color/color_converter.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/raster/merge_mode.h"
@@ -81,6 +83,13 @@ TEST_F(ColorCorrection, MakesTheRenderFormOfAMeshAnewFromAConvertedCopy) {
 
     Arrives<UDIMSG_MESHOBJECT>(CMeshDrawing(&m_bundle, form.get(), nullptr, contour, nullptr),
                                [&](const auto& mesh) { EXPECT_EQ(mesh.renderMesh, form.get()); });
+
+    // Switched off, the mesh keeps its own colour space and patches.
+    Send<UDIMSG_SETCOLORCORRECTION>(*m_port->GetChildPort(), 0);
+    Arrives<UDIMSG_MESHOBJECT>(CMeshDrawing(&m_bundle, form.get(), &model, contour, nullptr), [&](const auto& mesh) {
+        EXPECT_EQ(mesh.model, &model);
+        EXPECT_EQ(mesh.renderMesh, form.get());
+    });
 }
 
 TEST_F(ColorCorrection, ConvertsCopiesOfEveryKindOfMember) {
@@ -195,6 +204,31 @@ TEST_F(ColorCorrection, ImagesAreConvertedHereOrByTheBackEnd) {
         EXPECT_EQ(arrived.image->colorConverter->GetSourceColorContext(), WideGamutContext());
     });
     EXPECT_EQ(image->colorConverter, own);
+}
+
+TEST_F(ColorCorrection, AnImageThatCannotBeConvertedGoesOnWithoutOne) {
+    const udi::ImagePtr image(
+        UDIIMGCreateFromRIMAGE(RasterFromBytes(kRasterBGR, 2, 2, std::vector<uint8_t>(12, 90)).get()));
+    const UDI_IMAGE picture(nullptr, {.image = image.get()}, nullptr);
+    int arrived = 0, withoutImage = 0;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE && ++arrived && !PayloadOf<UDIMSG_IMAGE>(payload)->image)
+            ++withoutImage;
+    };
+    IUDI* filter = m_port->GetChildPort();
+    ForEachFailure(
+        0,
+        [&](int&) {
+            arrived = 0;
+            return UDIObjectConductor(filter, UDIMSG_IMAGE, const_cast<UDI_IMAGE*>(&picture));
+        },
+        [&](int, UDI_RC answer) {
+            // Memory that runs out in the filter itself shows as such; a conversion that fails is no answer of ours.
+            EXPECT_NE(answer, UDIRC_FAILED);
+            EXPECT_TRUE(answer != UDIRC_OK || arrived == 1);
+        });
+    EXPECT_GT(withoutImage, 0);
+    m_backEnd->script.onMessage = nullptr;
 }
 
 }  // namespace

@@ -73,6 +73,19 @@ TEST_F(Expansion, AContainerShowsItsContentInEachVisiblePiece) {
     EXPECT_THAT(Log().Ids(), ElementsAre(kAdd, kCall, kRemove));
 }
 
+TEST_F(Expansion, AContainerGoesOnWholeToABackEndThatTakesNoClippingRegion) {
+    m_backEnd->script.Fail(UDIMSG_ADDCLIPPINGREGION, UDIRC_NOTHANDLED);
+    TOV_CONTAINER container{.pending = 1};
+    m_bundle.container = &container;
+    const VekCrv::Polycurve path = BoxPath(0, 0, 10, 10);
+    const UDI_POLYCURVE shape(&m_bundle, path, nullptr);
+
+    EXPECT_EQ(Send(*m_port, shape), UDIRC_OK);
+    EXPECT_THAT(Log().Ids(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE));
+    EXPECT_TRUE(Shapes()[0].fill && Shapes()[0].outline);
+    EXPECT_EQ(container.pending, 1u);
+}
+
 TEST_F(Expansion, AVisualThatTheBackEndRefusesRendersItselfBeforeThePlainShape) {
     TOV_VISUAL_FILL underlay(false, false);
     underlay.TovFill().index = TOV_VISUAL_RESOURCE<TOV_FILL>::kNone;

@@ -406,6 +406,22 @@ TEST_F(SkeletalFilter, FilledAndOutlinedTextArrivesAsCurves) {
     EXPECT_NEAR(LastShape().box->right, 0, 2);
 }
 
+TEST_F(SkeletalFilter, ABentOneBitImageArrivesInTheColoursItWasGiven) {
+    Use<CSkeletalFilter>(kPicture, 1.0, 0.0, 1.0).SetStroke(&kUprightStroke);
+    std::vector<uint32_t> kinds;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            kinds.push_back(PayloadOf<UDIMSG_IMAGE>(payload)->kind);
+    };
+    tagRECT rect = kPicture;
+    MATRIX matrix;
+    for (const uint32_t kind : {kImageKindOneBit, kImageKindColorBitmap}) {
+        const UDI_IMAGE image(&m_bundle, {m_image.get(), kind, &rect, &matrix, &rect}, nullptr);
+        EXPECT_EQ(Send(*m_port, image), UDIRC_OK);
+    }
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{kImageKindOrdinary, kImageKindColorBitmap}));
+}
+
 TEST_F(SkeletalFilter, AnImageFollowsAnArc) {
     const VekCrv::CirclePath circle = VekCrv::BuildCircle(SkiaPort::At(32, 8), SkiaPort::Length(22));
     const CCrvStroke arch{2, circle.points.data()}, noStroke;

@@ -86,9 +86,10 @@ UDI_RC CColorCorrectionFilter::SendWithImage(void* payload, UDIIMG* Owner::*memb
     if (IsTrackingLenses(*this))
         return SendConverted<Id>(&record);
 
+    // An image that cannot be converted goes on as none, so that the child answers for what it can draw.
     const udi::ImagePtr converted = OwnDerivedImage(UDIIMGConvert(image, *m_converter), image);
     record.*member = converted.get();
-    return converted ? SendConverted<Id>(&record) : UDIRC_FAILED;
+    return SendConverted<Id>(&record);
 }
 
 UDI_RC CColorCorrectionFilter::SendMesh(const UDI_MESHOBJECTDATA& mesh) {

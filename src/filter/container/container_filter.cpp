@@ -25,7 +25,10 @@ ScopedClip PushShapeClip(IUDI& port, vek::PathView shape) {
 UDI_RC CCtnFillFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     const UDI_POLYCURVE* shape = id == UDIMSG_POLYCURVE ? PayloadOf<UDIMSG_POLYCURVE>(payload) : nullptr;
     const bool isContainer = shape && shape->attrib && shape->attrib->container && GetChildPort();
-    return isContainer ? OnPolyCurve(*shape) : IUDI::ObjectConductor(id, payload);
+    // A child that takes no clipping region gets the shape as it came, since its content cannot be shown.
+    if (const UDI_RC result = isContainer ? OnPolyCurve(*shape) : UDIRC_NOTHANDLED; result != UDIRC_NOTHANDLED)
+        return result;
+    return IUDI::ObjectConductor(id, payload);
 }
 
 UDI_RC CCtnFillFilter::OnPolyCurve(const UDI_POLYCURVE& shape) {

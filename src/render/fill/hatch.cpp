@@ -139,17 +139,23 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
     const int64_t period = pen.IsDotDashLine() ? COUTL_GetDotPatternLength(family.outline) : length;
     const int64_t stagger = period > 0 ? Scaled(family.stagger, hatch.lengthScale) % period : 0;
     const auto origin = OriginOf(family, toTurned) - TamMath::vector2dT<int64_t>{area.left, area.bottom};
-    // Back from the line through the origin to one that lies below the area.
+    // Back from the line through the origin to the last one at or above the area's bottom, and one more below that.
+    // The first line starts a stagger back from the start in phase with the line above it.
     const int64_t linesBack = origin.y / spacing + 1;
-    int64_t x = origin.x - (period > 0 ? linesBack % period * stagger : 0);
+    int64_t x = std::min<int64_t>(origin.x, 0);
+    if (period > 0) {
+        x = StartInPhase(origin.x - (linesBack - 1) % period * stagger, period) - stagger;
+        // A line that started right of the area would leave a gap there.
+        if (x > 0)
+            x -= period;
+    }
     int64_t y = origin.y - linesBack * spacing;
     if (shownFrom > y) {
         const int64_t passed = (shownFrom - y) / spacing;
         y += passed * spacing;
         x = StartInPhase(x + (period > 0 ? passed % period * stagger : 0), period);
     }
-    for (; y < end; y += spacing, x += stagger) {
-        x = StartInPhase(x, period);
+    for (; y < end; y += spacing, x = StartInPhase(x + stagger, period)) {
         const auto height = static_cast<double>(y);
         const TamMath::Bounds line{static_cast<double>(x), height, static_cast<double>(length), height};
         if (const UDI_RC result = DrawLine(pen, line, family.outline.width / 2, place); result != UDIRC_OK)

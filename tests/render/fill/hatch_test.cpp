@@ -85,6 +85,38 @@ TEST_F(Hatch, DashesAreStaggeredOrArriveAsShapes) {
         EXPECT_FALSE(shape.outline && shape.outline->IsDotDashLine());
 }
 
+TEST_F(Hatch, TheFirstLineStartsAStaggerBackFromTheOneAboveIt) {
+    TOV_HATCHLINE& family = hatch.lines[0];
+    family.outline.type = kOutlineDotDash;
+    family.outline.dashes = {.count = 2, .lengths = {3, 1}};
+    // Dashes of 4000 units, and lines 5000 apart.
+    const struct {
+        int32_t stagger;
+        tagPOINT origin;
+        std::vector<int> starts;
+    } cases[] = {
+        {1500, {700, 900}, {-4800, -3300, -1800}},
+        {0, {700, 900}, {-3300, -3300, -3300}},
+        // Scaled lengths are rounded by adding a half and cutting: a stagger of -1500 is -1499.
+        {-1500, {700, 900}, {-1801, -3300, -799}},
+        {1500, {12700, 10900}, {-3800, -2300, -800}},
+        // One stagger back from 3900 would leave the first line short of the box: it starts a dash further back.
+        {-1500, {3900, 900}, {-2601, -100, -1599}},
+    };
+    for (const auto& c : cases) {
+        family.stagger = c.stagger;
+        family.origin = c.origin;
+        ASSERT_EQ(Render(), UDIRC_OK);
+        ASSERT_THAT(Shapes(), SizeIs(Ge(3u)));
+        std::vector<int> starts;
+        for (size_t row = 0; row < 3; ++row) {
+            EXPECT_EQ(Shapes()[row].points[0].y, kBox.bottom - 4100 + 5000 * static_cast<int>(row));
+            starts.push_back(Shapes()[row].points[0].x - kBox.left);
+        }
+        EXPECT_EQ(starts, c.starts) << c.stagger << " " << c.origin.x;
+    }
+}
+
 TEST_F(Hatch, BackgroundComesFirstAndAFailureEndsTheClip) {
     hatch.background = CLR_COLORSPEC::MakeGRAY(200);
     port.script.FailAt(UDIMSG_POLYCURVE, UDIRC_WRITEFAILED, 1);
