@@ -53,13 +53,16 @@ ImageFills ChooseFills(const UDI_IMAGE& image, bool pathClipped) {
     return fills;
 }
 
-/// The drawn rectangle of an image as a closed path, through its matrix.
+/// The drawn rectangle of an image as a closed path, where the image lies: the matrix acts about the rectangle's
+/// left-bottom corner, as it does for the image itself.
 VekCrv::RectanglePath PlacedRectangle(const UDI_IMAGE& image) {
     const tagRECT& drawn = image.cropRect ? *image.cropRect : *image.imageRect;
     VekCrv::RectanglePath path = VekCrv::BuildRectangle(drawn);
     if (image.matrix) {
+        const MATRIX placement = TamMath::ConstructTransformAroundMatrix(
+            *image.matrix, TamMath::Vector2d{double(drawn.left), double(drawn.bottom)});
         for (tagPOINT& point : path.points)
-            point = image.matrix->TransformPoint(point);
+            point = placement.TransformPoint(point);
     }
     return path;
 }

@@ -14,6 +14,7 @@
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/url.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/message_id.h"
@@ -23,6 +24,7 @@
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/objects.h"
 #include "vekplatform/dc/region.h"
+#include "vekplatform/math/matrix.h"
 
 namespace {
 
@@ -313,3 +315,37 @@ TEST(DisplayPort, LinesWithoutAColourAreRefusedUnlessAnOutlineHoldsThePen) {
 }
 
 }  // namespace
+
+// The marks that stand in for an image, or lie over it, go where its matrix puts the image: about the left-bottom
+// corner of the drawn part, which here halves the image towards that corner.
+TEST(DisplayPort, OverrideMarksCoverAScaledImageWhereItIsDrawn) {
+    const udi::ImagePtr image = ImageOf(DrawPicture(8, 8, [](int, int) { return Rgba{0, 0, 255}; }));
+    tagRECT placement = PixelGrid::Rect(8, 8, 40, 40);
+    MATRIX halved = TamMath::ConstructScaleMatrix(0.5, 0.5);
+    CLR_COLORSPEC red = CLR_COLORSPEC::MakeRGB(255, 0, 0);
+    TOV_URL plain;
+    TOV_URL replaced{.fillColor = &red};
+    TOV_URL replacedAlongShape{.fillColor = &red, .followShape = 1};
+    for (TOV_URL* url : {&plain, &replaced, &replacedAlongShape}) {
+        SCOPED_TRACE(url == &plain ? "image" : url == &replaced ? "box" : "shape");
+        GdiScreen screen(kSide, kSide);
+        const PortHandle port(screen.CreatePort());
+        ASSERT_TRUE(port.get());
+        DISPATTRIB bundle(&kGreen, nullptr);
+        bundle.url = url;
+        const UDI_IMAGEDATA data{
+            .image = image.get(), .kind = kImageKindOrdinary, .imageRect = &placement, .matrix = &halved};
+        UDI_IMAGE payload(&bundle, data, &placement);
+        EXPECT_EQ(port->GetBottomPort()->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+        const Picture drawn = screen.Pixels();
+        for (const tagPOINT inside : {tagPOINT{10, 10}, tagPOINT{22, 22}}) {
+            if (url == &plain) {
+                EXPECT_EQ(drawn.At(inside.x, inside.y), (Rgba{0, 0, 255}));
+            } else {
+                EXPECT_EQ(drawn.At(inside.x, inside.y), (Rgba{255, 0, 0}));
+            }
+        }
+        EXPECT_EQ(drawn.At(5, 5), (Rgba{255, 255, 255}));
+        EXPECT_EQ(drawn.At(30, 30), (Rgba{255, 255, 255}));
+    }
+}
