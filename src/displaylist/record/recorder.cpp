@@ -298,8 +298,8 @@ UDI_RC CBUDIRecorder::BeginProcedure(uint32_t kind, uint16_t number, uint32_t& c
     if (!entry)
         return UDIRC_WRITEFAILED;
     entry->storedValue = chunkOffset;
+    // Unlike a page's, the begin record is not among those the procedure counts: its end record is.
     PushStructure(StructureFrame::kProcedure, chunkOffset);
-    Count();
     m_section = kind;
     return UDIRC_OK;
 }

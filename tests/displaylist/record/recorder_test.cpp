@@ -1634,10 +1634,10 @@ TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {
         ASSERT_EQ(CodesOf(innerRecords, form16),
                   (std::vector<int>{budi::BUDICMD_BEGINPROCEDURE, budi::BUDICMD_RECTANGLE, budi::BUDICMD_RECTANGLE,
                                     budi::BUDICMD_ENDPROCEDURE}));
-        // The begin record names its end record and counts the records of the procedure.
+        // The begin record names its end record and counts the records after it: the two shapes and the end.
         const size_t fields = innerRecords[0].operands + (form16 ? 0 : 3) + 4 + (form16 ? 8 : 16);
         EXPECT_EQ(file.At(U32(file.bytes, fields)), innerRecords[3].start);
-        EXPECT_EQ(U32(file.bytes, fields + 6), 4u);
+        EXPECT_EQ(U32(file.bytes, fields + 6), 3u);
         // A procedure is a structure closed inside the one around it: the page holds the outer picture, which holds
         // the inner one.
         const size_t outerFields = outerChunk.dataStart + 4 + (form16 ? 0 : 3) + 4 + (form16 ? 8 : 16);
