@@ -2,6 +2,7 @@
 
 #include "filter/color/color_filter.h"
 #include "port/send.h"
+#include "support/failing_allocation.h"
 #include "support/meshes.h"
 #include "support/platform/colors.h"
 #include "support/platform/rasters.h"
@@ -195,6 +196,37 @@ TEST_F(ColorCorrection, ImagesAreConvertedHereOrByTheBackEnd) {
         EXPECT_EQ(arrived.image->colorConverter->GetSourceColorContext(), WideGamutContext());
     });
     EXPECT_EQ(image->colorConverter, own);
+}
+
+// An image whose converted copy cannot be made is reported, and not sent on without its picture, which a back end
+// would take as drawn.
+TEST_F(ColorCorrection, AnImageThatCannotBeConvertedIsReportedNotSentBare) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterFromBytes(kRasterBGR, 1, 1, {90, 140, 60}).get()));
+    const UDI_IMAGE picture(nullptr, {.image = image.get()}, nullptr);
+    int pictures = 0;
+    int bare = 0;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            ++(PayloadOf<UDIMSG_IMAGE>(payload)->image ? pictures : bare);
+    };
+    const int failures = support::ForEachFailure(
+        0,
+        [&](int&) {
+            pictures = 0;
+            try {
+                return Send<UDIMSG_IMAGE>(*m_port->GetChildPort(), picture);
+            } catch (const std::bad_alloc&) {
+                return UDIRC_NOMEMORY;
+            }
+        },
+        [&](int&, UDI_RC answer) {
+            if (answer == UDIRC_OK) {
+                EXPECT_EQ(pictures, 1);
+            }
+        });
+    m_backEnd->script.onMessage = nullptr;
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(bare, 0);
 }
 
 }  // namespace
