@@ -206,29 +206,35 @@ TEST_F(ColorCorrection, ImagesAreConvertedHereOrByTheBackEnd) {
     EXPECT_EQ(image->colorConverter, own);
 }
 
-TEST_F(ColorCorrection, AnImageThatCannotBeConvertedGoesOnWithoutOne) {
-    const udi::ImagePtr image(
-        UDIIMGCreateFromRIMAGE(RasterFromBytes(kRasterBGR, 2, 2, std::vector<uint8_t>(12, 90)).get()));
+// An image whose converted copy cannot be made is reported, and not sent on without its picture, which a back end
+// would take as drawn.
+TEST_F(ColorCorrection, AnImageThatCannotBeConvertedIsReportedNotSentBare) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterFromBytes(kRasterBGR, 1, 1, {90, 140, 60}).get()));
     const UDI_IMAGE picture(nullptr, {.image = image.get()}, nullptr);
-    int arrived = 0, withoutImage = 0;
+    int pictures = 0;
+    int bare = 0;
     m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
-        if (id == UDIMSG_IMAGE && ++arrived && !PayloadOf<UDIMSG_IMAGE>(payload)->image)
-            ++withoutImage;
+        if (id == UDIMSG_IMAGE)
+            ++(PayloadOf<UDIMSG_IMAGE>(payload)->image ? pictures : bare);
     };
-    IUDI* filter = m_port->GetChildPort();
-    ForEachFailure(
+    const int failures = support::ForEachFailure(
         0,
         [&](int&) {
-            arrived = 0;
-            return UDIObjectConductor(filter, UDIMSG_IMAGE, const_cast<UDI_IMAGE*>(&picture));
+            pictures = 0;
+            try {
+                return Send<UDIMSG_IMAGE>(*m_port->GetChildPort(), picture);
+            } catch (const std::bad_alloc&) {
+                return UDIRC_NOMEMORY;
+            }
         },
-        [&](int, UDI_RC answer) {
-            // Memory that runs out in the filter itself shows as such; a conversion that fails is no answer of ours.
-            EXPECT_NE(answer, UDIRC_FAILED);
-            EXPECT_TRUE(answer != UDIRC_OK || arrived == 1);
+        [&](int&, UDI_RC answer) {
+            if (answer == UDIRC_OK) {
+                EXPECT_EQ(pictures, 1);
+            }
         });
-    EXPECT_GT(withoutImage, 0);
     m_backEnd->script.onMessage = nullptr;
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(bare, 0);
 }
 
 }  // namespace

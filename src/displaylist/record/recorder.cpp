@@ -298,8 +298,8 @@ UDI_RC CBUDIRecorder::BeginProcedure(uint32_t kind, uint16_t number, uint32_t& c
     if (!entry)
         return UDIRC_WRITEFAILED;
     entry->storedValue = chunkOffset;
+    // Unlike a page's, the begin record is not among those the procedure counts: its end record is.
     PushStructure(StructureFrame::kProcedure, chunkOffset);
-    Count();
     m_section = kind;
     return UDIRC_OK;
 }
@@ -512,8 +512,7 @@ UDI_RC CBUDIRecorder::EndPage() {
     if (!frame)
         return UDIRC_WRITEFAILED;
     BUDIClosingValues values;
-    values.flags =
-        m_pageFlags | (m_globalTransforms.empty() ? 0 : kPageTransformed) | (m_mappings.empty() ? 0 : kPageMapped);
+    values.flags = m_pageFlags;
     values.box = IsEmpty(frame->box) ? tagRECT{} : frame->box;
     values.childCount = frame->childCount;
     values.recordCount = frame->recordCount;
@@ -730,6 +729,7 @@ UDI_RC CBUDIRecorder::AddGlobalTransform(const MATRIX* matrix) {
         return UDIRC_WRITEFAILED;
     // Nested transforms keep their product, so that each restore goes back one step.
     m_globalTransforms.push_back(m_globalTransforms.empty() ? *matrix : *matrix * m_globalTransforms.back());
+    m_pageFlags |= kPageTransformed;
     PushStructure(StructureFrame::kTransform, 0);
     m_structures.back().matrix = *matrix;
     Count();
@@ -745,6 +745,8 @@ UDI_RC CBUDIRecorder::RestoreGlobalTransform() {
         m_globalTransforms.pop_back();
         RemoveTransformFrame(StructureFrame::kTransform);
     }
+    if (m_globalTransforms.empty())
+        m_pageFlags &= ~kPageTransformed;
     Count();
     return UDIRC_OK;
 }
@@ -757,6 +759,7 @@ UDI_RC CBUDIRecorder::PushMappingMode(const UDI_MAPPINGMODE* mapping) {
     if (InContent() && m_writer->WritePushMappingMode(rects) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     m_mappings.push_back(rects);
+    m_pageFlags |= kPageMapped;
     const tagRECT& from = rects.source;
     const tagRECT& to = rects.destination;
     // A source without width or height keeps the scale of that axis.
@@ -783,6 +786,8 @@ UDI_RC CBUDIRecorder::PopMappingMode() {
         m_mappings.pop_back();
         RemoveTransformFrame(StructureFrame::kMapping);
     }
+    if (m_mappings.empty())
+        m_pageFlags &= ~kPageMapped;
     Count();
     return UDIRC_OK;
 }

@@ -86,10 +86,10 @@ UDI_RC CColorCorrectionFilter::SendWithImage(void* payload, UDIIMG* Owner::*memb
     if (IsTrackingLenses(*this))
         return SendConverted<Id>(&record);
 
-    // An image that cannot be converted goes on as none, so that the child answers for what it can draw.
+    // An image that cannot be converted is reported: sent on without its picture, a back end would take it as drawn.
     const udi::ImagePtr converted = OwnDerivedImage(UDIIMGConvert(image, *m_converter), image);
     record.*member = converted.get();
-    return SendConverted<Id>(&record);
+    return converted ? SendConverted<Id>(&record) : UDIRC_FAILED;
 }
 
 UDI_RC CColorCorrectionFilter::SendMesh(const UDI_MESHOBJECTDATA& mesh) {

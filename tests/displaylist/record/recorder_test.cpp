@@ -529,6 +529,60 @@ TEST(ClassicRecorder, ClipsTransformsAndMappingsShapeTheExtent) {
     }
 }
 
+// A page says that a global transform or a mapping is in force when one was set on it and not taken back before its
+// end; a mapping that it begins under counts as set, a transform does not, since the page's own matrix holds it.
+TEST(ClassicRecorder, PageFlagsNameTheTransformsAndMappingsLeftInForce) {
+    tagRECT logical{0, 100, 100, 0};
+    tagRECT target{0, 200, 200, 0};
+    UDI_MAPPINGMODE mapping{&logical, &target};
+    MATRIX shift{1, 0, 1000, 0, 1, 0};
+    using Steps = std::vector<std::pair<UDIMSG_TYPE, void*>>;
+    const struct {
+        const char* name;
+        Steps first;
+        Steps second;
+        uint32_t flags[2];
+    } cases[] = {
+        {"a mapping kept, then taken back",
+         {{UDIMSG_PUSHMAPPINGMODE, &mapping}},
+         {{UDIMSG_POPMAPPINGMODE, nullptr}},
+         {16, 0}},
+        {"a mapping kept over both", {{UDIMSG_PUSHMAPPINGMODE, &mapping}}, {}, {16, 16}},
+        {"a transform kept", {{UDIMSG_ADDGLOBALTRANSFO, &shift}}, {}, {8, 0}},
+        {"a transform kept, then another added and restored",
+         {{UDIMSG_ADDGLOBALTRANSFO, &shift}},
+         {{UDIMSG_ADDGLOBALTRANSFO, &shift}, {UDIMSG_RESTORELASTGLOBALTRANSFO, nullptr}},
+         {8, 8}},
+        {"a transform and a mapping taken back on their page",
+         {{UDIMSG_ADDGLOBALTRANSFO, &shift},
+          {UDIMSG_PUSHMAPPINGMODE, &mapping},
+          {UDIMSG_POPMAPPINGMODE, nullptr},
+          {UDIMSG_RESTORELASTGLOBALTRANSFO, nullptr}},
+         {},
+         {0, 0}},
+    };
+    for (const bool form16 : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (form16 ? ", 16-bit" : ", 32-bit"));
+            Recording file(form16);
+            for (const Steps* steps : {&c.first, &c.second}) {
+                ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+                for (const auto& [id, payload] : *steps)
+                    ASSERT_EQ(file.Send(id, payload), UDIRC_OK);
+                ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+            }
+            const Chunk riff = file.Finish();
+            std::vector<const Chunk*> pages;
+            riff.CollectAll("page", pages);
+            ASSERT_EQ(pages.size(), 2u);
+            for (size_t i = 0; i < 2; ++i) {
+                const std::vector<Record> records = RecordsOf(file.bytes, *pages[i]);
+                EXPECT_EQ(U32(file.bytes, records[0].operands + (form16 ? 0 : 3) + 2), c.flags[i]) << "page " << i + 1;
+            }
+        }
+    }
+}
+
 TEST(ClassicRecorder, AGroupHoldsAsFarAsTheOutlinesOfItsShapesAndTextReach) {
     constexpr int32_t kPen = 25400;
     TOV_OUTLINE outline(Grey(0), kPen);
@@ -1634,10 +1688,10 @@ TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {
         ASSERT_EQ(CodesOf(innerRecords, form16),
                   (std::vector<int>{budi::BUDICMD_BEGINPROCEDURE, budi::BUDICMD_RECTANGLE, budi::BUDICMD_RECTANGLE,
                                     budi::BUDICMD_ENDPROCEDURE}));
-        // The begin record names its end record and counts the records of the procedure.
+        // The begin record names its end record and counts the records after it: the two shapes and the end.
         const size_t fields = innerRecords[0].operands + (form16 ? 0 : 3) + 4 + (form16 ? 8 : 16);
         EXPECT_EQ(file.At(U32(file.bytes, fields)), innerRecords[3].start);
-        EXPECT_EQ(U32(file.bytes, fields + 6), 4u);
+        EXPECT_EQ(U32(file.bytes, fields + 6), 3u);
         // A procedure is a structure closed inside the one around it: the page holds the outer picture, which holds
         // the inner one.
         const size_t outerFields = outerChunk.dataStart + 4 + (form16 ? 0 : 3) + 4 + (form16 ? 8 : 16);

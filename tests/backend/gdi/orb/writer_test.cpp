@@ -229,6 +229,24 @@ TEST(OrbPort, AnImageIsPlacedOverItsWholeRectangle) {
     }
 }
 
+// A line of one colour stays open; only a filled polygon is closed back to its start.
+TEST(OrbPort, OneColourLinesStayOpenAndPolygonsClose) {
+    const CLR_COLORSPEC red = CLR_COLORSPEC::MakeCMYK(0, 100, 100, 0);
+    const tagPOINT points[] = {{0, 0}, {2540, 0}, {2540, 2540}};
+    const struct {
+        const char* name;
+        UDI_RC (IUDI::*draw)(const tagPOINT*, uint32_t, const CLR_COLORSPEC*);
+        bool closed;
+    } cases[] = {{"line", &IUDI::PolyLine, false}, {"polygon", &IUDI::PolyFill, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Written file =
+            WriteBare(CurveSettings(), [&](IUDI* port) { EXPECT_EQ((port->*c.draw)(points, 3, &red), UDIRC_OK); });
+        EXPECT_THAT(file.text, HasSubstr("@m 0 0\r\n@L 10 0\r\n@L 10 10\r\n")) << file.text;
+        EXPECT_EQ(file.text.find("@cl\r\n") != std::string::npos, c.closed) << file.text;
+    }
+}
+
 TEST(OrbPort, KeepsWhatItWasMadeWithAndReportsToItsMaker) {
     ORBWriterSettings settings = CurveSettings();
     UDI_ORB_PORT_PARAM params;
