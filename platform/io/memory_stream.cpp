@@ -5,8 +5,8 @@
 #include <exception>
 #include <new>
 
-#include "memory/huge_pages.h"
 #include "vekplatform/io/stream.h"
+#include "vekplatform/memory/huge_pages.h"
 
 namespace TamUtils {
 namespace {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "vekplatform/memory/huge_pages.h"
+
 namespace VekGfx::clip {
 namespace {
 
@@ -98,6 +100,8 @@ void* TakeReusedBlock(size_t bytes) {
     void* block = std::malloc(std::max<size_t>(bytes, 1));
     if (!block)
         throw std::bad_alloc();
+    // A fresh block of this size is memory that nothing has touched yet, so whole huge pages spare most of its faults.
+    vek::AdviseHugePages(block, bytes);
     return block;
 }
 

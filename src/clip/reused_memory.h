@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 namespace VekGfx::clip {
 
@@ -35,5 +36,9 @@ struct ReusingAllocator {
         return true;
     }
 };
+
+/// An array whose memory the thread's next operation can take over.
+template <typename T>
+using ReusedVector = std::vector<T, ReusingAllocator<T>>;
 
 }  // namespace VekGfx::clip

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <functional>
 
-#include "memory/huge_pages.h"
 #include "raster/image/image.h"
 #include "raster/span/arithmetic.h"
 #include "raster/span/converter.h"
 #include "raster/support.h"
+#include "vekplatform/memory/huge_pages.h"
 
 using namespace vek;
 using namespace vek::raster;

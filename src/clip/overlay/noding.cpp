@@ -346,7 +346,7 @@ void SortAlong(const Edge& edge, std::vector<tagPOINT>& points, std::vector<std:
 
 /// Appends the vertices that lead `edge` through `points`, which lie in its box, and marks its ends if they are
 /// among them.
-void Bend(Strands& strands, const Edge& edge, std::span<const tagPOINT> points, std::vector<Insertion>& insertions) {
+void Bend(Strands& strands, const Edge& edge, std::span<const tagPOINT> points, ReusedVector<Insertion>& insertions) {
     Vertex& start = strands.vertices[edge.index];
     Vertex& end = strands.vertices[edge.index + 1];
     const double range = (end.segment == start.segment ? end.t : 1.0f) - start.t;
@@ -387,7 +387,7 @@ void Insert(Strands& strands, std::span<const Insertion> insertions) {
 /// `expected` is about how many vertices they add.
 template <typename Collect>
 void BendEdges(Strands& strands, size_t expected, const Collect& collect) {
-    std::vector<Insertion> insertions;
+    ReusedVector<Insertion> insertions;
     insertions.reserve(expected);
     std::vector<tagPOINT> points;
     std::vector<std::pair<int64_t, uint64_t>> keyed;

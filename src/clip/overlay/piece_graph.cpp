@@ -86,7 +86,7 @@ void PieceGraph::OrderDarts() {
     if (count == 0)
         return;
     // Once sorted, the darts of a junction lie anywhere in memory, so each start takes along what its junction needs.
-    std::vector<Start> starts;
+    ReusedVector<Start> starts;
     starts.reserve(m_pieces.size() + m_strands.list.size());
     tagRECT bounds = TamMath::kEmptyRect;
     const auto add = [&](uint32_t vertex, uint32_t darts) {

@@ -120,11 +120,11 @@ private:
     void OrderJunction(IndexRange junction, std::span<Leaving> leaving);
 
     Strands m_strands;
-    std::vector<Piece> m_pieces;
+    ReusedVector<Piece> m_pieces;
     std::vector<uint32_t> m_firstPieces;
-    std::vector<Dart> m_order;             ///< By start point, then by direction.
-    std::vector<uint32_t> m_orderStrands;  ///< The strand of each of them.
-    std::vector<Place> m_places;           ///< By dart.
+    ReusedVector<Dart> m_order;             ///< By start point, then by direction.
+    ReusedVector<uint32_t> m_orderStrands;  ///< The strand of each of them.
+    ReusedVector<Place> m_places;           ///< By dart.
 };
 
 }  // namespace VekGfx::clip

@@ -11,8 +11,8 @@ namespace VekGfx::clip {
 
 /// Sorts `items` by `key(item)`, keeping the order of equal keys: a byte at a time from the lowest, leaving out the
 /// bytes that all keys share. Short arrays are sorted by comparisons, which cost less there.
-template <typename T, typename Key>
-void RadixSort(std::vector<T>& items, const Key& key) {
+template <typename T, typename Allocator, typename Key>
+void RadixSort(std::vector<T, Allocator>& items, const Key& key) {
     constexpr size_t kShort = 256;
     constexpr int kBytes = 8;
     if (items.size() <= kShort) {
@@ -25,7 +25,7 @@ void RadixSort(std::vector<T>& items, const Key& key) {
         for (int byte = 0; byte < kBytes; ++byte)
             ++counts[byte][value >> 8 * byte & 0xFF];
     }
-    std::vector<T> sorted(items.size());
+    std::vector<T, Allocator> sorted(items.size());
     for (int byte = 0; byte < kBytes; ++byte) {
         std::array<uint32_t, 256>& places = counts[byte];
         if (places[static_cast<uint64_t>(key(items.front())) >> 8 * byte & 0xFF] == items.size())
