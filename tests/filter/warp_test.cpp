@@ -233,6 +233,14 @@ TEST(FisheyeTransform, MovesPointsAlongTheirRadii) {
     }
 }
 
+TEST(FisheyeTransform, KeepsAPointWhoseDistanceFromTheCentreOverflowsThirtyTwoBits) {
+    // 4e9 units apart: a difference taken in 32 bits would wrap and throw the point across the page.
+    const FisheyeParams lens{-2000000000, 0, 1000, 100};
+    tagPOINT point{2000000000, 0};
+    EXPECT_EQ(FisheyeTransform(&lens, &point, 1), 1);
+    EXPECT_EQ(point, (tagPOINT{2000000000, 0}));
+}
+
 constexpr FisheyeParams kBulge{0, 0, 10000, 100};
 
 TEST_F(FisheyeFilter, BendsOnlyWhatLiesInsideTheCircle) {
