@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "support/path_oracle.h"
@@ -293,7 +294,7 @@ TEST(ContourWeld, DroppingTwistsKeepsWhereTheContourWinds) {
         std::mt19937 random(seed);
         const bool curved = seed % 2 != 0;
         const Polycurve tangle = Tangle(random, curved);
-        const bool positive = VekCrv::GetPolygonArea(tangle.points()) >= 0;
+        const bool positive = tangle.GetArea() >= 0;
         const auto rule = positive ? ClipperLib::pftPositive : ClipperLib::pftNegative;
         const ClipperLib::Paths expected = OracleOp(ToPolygons(tangle), {}, ClipperLib::ctUnion, rule);
 
@@ -324,7 +325,7 @@ TEST(ContourWeld, DroppingTwistsKeepsTheCubicLobeOfAFigureEight) {
         eight.LineTo({0, 0});
         eight.types().back() = vek::AsClosingNode(eight.types().back());
         // The crossing is the shared corner, so the cubic stays whole whichever lobe is kept.
-        const bool positive = VekCrv::GetPolygonArea(eight.points()) >= 0;
+        const bool positive = eight.GetArea() >= 0;
         const auto rule = positive ? ClipperLib::pftPositive : ClipperLib::pftNegative;
         const ClipperLib::Paths expected = OracleOp(ToPolygons(eight), {}, ClipperLib::ctUnion, rule);
         const Weld weld(eight, {.dropTwists = true, .keepWinding = true});
@@ -343,7 +344,7 @@ TEST(ContourWeld, DroppingTwistsKeepsTheCubicLobeOfAFigureEight) {
     crossed.LineTo({60000, -60000});
     crossed.LineTo({0, 0});
     crossed.types().back() = vek::AsClosingNode(crossed.types().back());
-    const bool positive = VekCrv::GetPolygonArea(crossed.points()) >= 0;
+    const bool positive = crossed.GetArea() >= 0;
     const ClipperLib::Paths expected = OracleOp(ToPolygons(crossed), {}, ClipperLib::ctUnion,
                                                 positive ? ClipperLib::pftPositive : ClipperLib::pftNegative);
     const Weld weld(crossed, {.dropTwists = true, .keepWinding = true});
@@ -351,6 +352,49 @@ TEST(ContourWeld, DroppingTwistsKeepsTheCubicLobeOfAFigureEight) {
     EXPECT_LT(AreaBetween(ToPolygons(weld.path), expected), 2e-4 * OracleArea(expected) + 4e6);
     EXPECT_GT(std::ranges::count(weld.path.types(), vek::kNodeControl), 0);
     EXPECT_EQ(weld.path.GetArea() > 0, positive);
+}
+
+TEST(ContourWeld, DroppingTwistsTakesTheSenseOfACubicLoopFromWhereTheCurveRuns) {
+    // Each contour starts with a cubic that loops over itself. Its control polygon winds with the loop and overstates
+    // it, so only the curve itself tells which of the loop and the rest is the larger.
+    struct Case {
+        const char* name;
+        std::array<tagPOINT, 3> controls;  ///< From (0, 0).
+        std::vector<tagPOINT> rest;
+        double keptArea;
+    };
+    const Case cases[] = {
+        {"a small loop against a clockwise lobe",
+         {{{30000, 30000}, {-10000, 30000}, {20000, 0}}},
+         {{20000, -10000}},
+         -2.15e8},
+        {"the same mirrored, so that both run the other way",
+         {{{-30000, 30000}, {10000, 30000}, {-20000, 0}}},
+         {{-20000, -10000}},
+         2.15e8},
+        {"a loop larger than the rest", {{{60000, 40000}, {-20000, 40000}, {40000, 0}}}, {{20000, 13000}}, 6.73e7},
+        {"a looped cubic as one edge of a polygon",
+         {{{30000, 30000}, {-10000, 30000}, {20000, 0}}},
+         {{20000, -10000}, {10000, -4000}, {0, -10000}},
+         -2.55e8},
+    };
+    for (const Case& test : cases) {
+        Polycurve contour;
+        contour.PushBack({0, 0}, vek::kClosedStartNode);
+        contour.CubicTo(test.controls[0], test.controls[1], test.controls[2]);
+        for (const tagPOINT corner : test.rest)
+            contour.LineTo(corner);
+        contour.LineTo({0, 0});
+        contour.types().back() = vek::AsClosingNode(contour.types().back());
+
+        const Weld weld(contour, {.dropTwists = true, .keepWinding = true});
+        ASSERT_EQ(weld.answer, 1) << test.name;
+        EXPECT_TRUE(HasOnlyClosedRings(weld.path)) << test.name;
+        EXPECT_NEAR(weld.path.GetArea(), test.keptArea, 0.01 * std::abs(test.keptArea)) << test.name;
+        const auto rule = test.keptArea > 0 ? ClipperLib::pftPositive : ClipperLib::pftNegative;
+        const ClipperLib::Paths expected = OracleOp(ToPolygons(contour), {}, ClipperLib::ctUnion, rule);
+        EXPECT_LT(AreaBetween(ToPolygons(weld.path), expected), 2e-3 * OracleArea(expected)) << test.name;
+    }
 }
 
 TEST(ContourWeld, ALoopedCubicIsSplit) {

@@ -16,9 +16,10 @@ inline constexpr int kWeldCapacity = 13000;
 /// than one subpath, closed ones of less than 1000000 square units. A loop that meets no other stays as it is.
 ///
 /// `dropTwists` removes the loops that run against their subpath, whose sense is the sign of its entry in `areas`
-/// (one for each subpath) or, when that is null, of its own area. Without `keepWinding` the loops of a merge are first
-/// turned counter-clockwise, holes too. `changed`, which may be null, tells whether anything was cut or merged.
-/// Answers 0, with nothing appended, for a malformed path and for an outline of 32768 nodes or more.
+/// (one for each subpath) or, when that is null, of the area that it encloses along its curves. Without `keepWinding`
+/// the loops of a merge are first turned counter-clockwise, holes too. `changed`, which may be null, tells whether
+/// anything was cut or merged. Answers 0, with nothing appended, for a malformed path and for an outline of 32768 nodes
+/// or more.
 VEKGFX_API int CLPContourWeld(const tagPOINT* points, const NODETYPE* nodeTypes, int count,
                               std::vector<tagPOINT>* outPoints, std::vector<NODETYPE>* outTypes, uint32_t dropTwists,
                               uint32_t keepWinding, const double* areas, uint32_t* changed);

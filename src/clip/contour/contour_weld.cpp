@@ -26,7 +26,9 @@ std::optional<VekCrv::Polycurve> WeldContours(vek::PathView input, bool dropTwis
     for (const vek::Subpath& contour : vek::Subpaths(*path)) {
         if (!contour.hasSegments() && contour.last() + 1 < path->size())
             continue;
-        const double area = areas ? areas[subpaths] : VekCrv::GetPolygonArea(contour.points);
+        // The sense is that of the area the contour encloses as drawn: its cubics' own areas, not their control
+        // polygons, which can wind the other way round where a cubic loops over itself.
+        const double area = areas ? areas[subpaths] : VekCrv::GetArea(contour);
         const int loops = CLPUntangleContour(contour, dropTwists, area >= 0, result);
         if (loops < 0)
             return std::nullopt;
