@@ -285,7 +285,8 @@ TEST_F(ComplexFilter, RefusedTiledTextShowsTheTilesThroughItsGlyphs) {
     }
 }
 
-// A display port merges the tile image in by exclusive or before and after the text, which it draws black between.
+// A display port merges the tile image in by exclusive or before and after the text, which it draws black between,
+// without smoothing the glyphs; the caller's smoothing comes back at the group's end, also when it was off.
 TEST(ComplexText, TilesShowThroughTheGlyphsOfADisplayPort) {
     TOV_FILL fill = MakeFill(TovFillType::Vector);
     fill.GetVector().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
@@ -303,7 +304,8 @@ TEST(ComplexText, TilesShowThroughTheGlyphsOfADisplayPort) {
     const struct {
         UDIPORT_TYPE type;
         bool imageMode;
-    } cases[] = {{UDIPORT_DISPLAY, true}, {UDIPORT_TYPE{20}, false}};
+        bool smooth;
+    } cases[] = {{UDIPORT_DISPLAY, true, true}, {UDIPORT_DISPLAY, true, false}, {UDIPORT_TYPE{20}, false, true}};
     for (const auto& c : cases) {
         auto* backEnd = new RecordingBackEnd(c.type);
         backEnd->script.Refuse({kEffectMetafile}).Answer(kReqMasksTextFills, 1).Answer(UDIREQ_RECTVISIBLE, 1);
@@ -321,7 +323,7 @@ TEST(ComplexText, TilesShowThroughTheGlyphsOfADisplayPort) {
         const udi::PortPtr port(UDICreatePort(backEnd, {}));
         ASSERT_TRUE(port->IsThisFilterInChain(UDIPORT_COMPLEXOBJ));
         backEnd->log->Clear();
-        const bool smoothBefore = CFMEnableAntiAliasing(true);
+        const bool smoothBefore = CFMEnableAntiAliasing(c.smooth);
 
         UDI_TEXTGROUP group(&bundle, nullptr, &box);
         EXPECT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(*port, group), UDIRC_OK);
@@ -346,7 +348,7 @@ TEST(ComplexText, TilesShowThroughTheGlyphsOfADisplayPort) {
             EXPECT_TRUE(sentGroup.fill->GetTOVTiling());
             EXPECT_THAT(smoothRuns, ElementsAre(true));
         }
-        EXPECT_TRUE(CFMEnableAntiAliasing(smoothBefore)) << c.type;
+        EXPECT_EQ(CFMEnableAntiAliasing(smoothBefore), c.smooth) << c.type;
         EXPECT_TRUE(fill.GetTOVTiling()) << c.type;
     }
 }
