@@ -161,6 +161,8 @@ TEST_F(ComplexFilter, PiecesOfAnOutlineKeepItsTransparency) {
     EXPECT_EQ(lens.bitmap.target, LensTarget::Outline);
 }
 
+// A glyph shape is boxed by the text's box, or by the glyphs themselves when the text has none: an empty box would
+// leave the fills that span their shape's box with nothing to span.
 TEST_F(ComplexFilter, RefusedTextArrivesAsShapes) {
     const TOV_FILL fill(kInk);
     DISPATTRIB bundle(&fill, nullptr);
@@ -168,12 +170,29 @@ TEST_F(ComplexFilter, RefusedTextArrivesAsShapes) {
     const tagPOINT position{};
     tagRECT box = PixelGrid::Rect(0, 0, 100, 100);
     backEnd->script.Refuse({kEffectFilledText, kEffectStyledText}).Answer(UDIREQ_RECTVISIBLE, 1);
-    ASSERT_EQ(Send(*port, UDI_SIMPLETEXT(&bundle, 1, 0, 400'000, 0, &letter, 1, nullptr, &position, &box, false)),
-              UDIRC_OK);
-    std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
-    std::erase(ids, UDIMSG_SETFILLMODE);
-    EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINTEXTOBJECT, kMsgBeginTextAsShapes, UDIMSG_POLYCURVE, kMsgEndTextAsShapes,
-                                 UDIMSG_ENDTEXTOBJECT));
+    for (tagRECT* textBox : {&box, static_cast<tagRECT*>(nullptr)}) {
+        backEnd->log->Clear();
+        ASSERT_EQ(
+            Send(*port, UDI_SIMPLETEXT(&bundle, 1, 0, 400'000, 0, &letter, 1, nullptr, &position, textBox, false)),
+            UDIRC_OK);
+        std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
+        std::erase(ids, UDIMSG_SETFILLMODE);
+        EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINTEXTOBJECT, kMsgBeginTextAsShapes, UDIMSG_POLYCURVE,
+                                     kMsgEndTextAsShapes, UDIMSG_ENDTEXTOBJECT));
+        const RecordedMessage glyph = backEnd->log->Only(UDIMSG_POLYCURVE).at(0);
+        ASSERT_TRUE(glyph.box && !glyph.points.empty());
+        if (textBox) {
+            EXPECT_EQ(*glyph.box, box);
+        } else {
+            const tagRECT& drawn = *glyph.box;
+            EXPECT_FALSE(TamMath::IsEmpty(drawn));
+            for (const tagPOINT& point : glyph.points) {
+                EXPECT_TRUE(point.x >= drawn.left && point.x <= drawn.right && point.y >= drawn.bottom &&
+                            point.y <= drawn.top)
+                    << point.x << "," << point.y;
+            }
+        }
+    }
 }
 
 TEST(ComplexText, SimpleTextSentDownTakesTheTileFillFromTheGroupBeforeIt) {
