@@ -161,6 +161,8 @@ TEST_F(ComplexFilter, PiecesOfAnOutlineKeepItsTransparency) {
     EXPECT_EQ(lens.bitmap.target, LensTarget::Outline);
 }
 
+// A glyph shape is boxed by the text's box, or by the glyphs themselves when the text has none: an empty box would
+// leave the fills that span their shape's box with nothing to span.
 TEST_F(ComplexFilter, RefusedTextArrivesAsShapes) {
     const TOV_FILL fill(kInk);
     DISPATTRIB bundle(&fill, nullptr);
@@ -168,12 +170,29 @@ TEST_F(ComplexFilter, RefusedTextArrivesAsShapes) {
     const tagPOINT position{};
     tagRECT box = PixelGrid::Rect(0, 0, 100, 100);
     backEnd->script.Refuse({kEffectFilledText, kEffectStyledText}).Answer(UDIREQ_RECTVISIBLE, 1);
-    ASSERT_EQ(Send(*port, UDI_SIMPLETEXT(&bundle, 1, 0, 400'000, 0, &letter, 1, nullptr, &position, &box, false)),
-              UDIRC_OK);
-    std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
-    std::erase(ids, UDIMSG_SETFILLMODE);
-    EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINTEXTOBJECT, kMsgBeginTextAsShapes, UDIMSG_POLYCURVE, kMsgEndTextAsShapes,
-                                 UDIMSG_ENDTEXTOBJECT));
+    for (tagRECT* textBox : {&box, static_cast<tagRECT*>(nullptr)}) {
+        backEnd->log->Clear();
+        ASSERT_EQ(
+            Send(*port, UDI_SIMPLETEXT(&bundle, 1, 0, 400'000, 0, &letter, 1, nullptr, &position, textBox, false)),
+            UDIRC_OK);
+        std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
+        std::erase(ids, UDIMSG_SETFILLMODE);
+        EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINTEXTOBJECT, kMsgBeginTextAsShapes, UDIMSG_POLYCURVE,
+                                     kMsgEndTextAsShapes, UDIMSG_ENDTEXTOBJECT));
+        const RecordedMessage glyph = backEnd->log->Only(UDIMSG_POLYCURVE).at(0);
+        ASSERT_TRUE(glyph.box && !glyph.points.empty());
+        if (textBox) {
+            EXPECT_EQ(*glyph.box, box);
+        } else {
+            const tagRECT& drawn = *glyph.box;
+            EXPECT_FALSE(TamMath::IsEmpty(drawn));
+            for (const tagPOINT& point : glyph.points) {
+                EXPECT_TRUE(point.x >= drawn.left && point.x <= drawn.right && point.y >= drawn.bottom &&
+                            point.y <= drawn.top)
+                    << point.x << "," << point.y;
+            }
+        }
+    }
 }
 
 TEST(ComplexText, SimpleTextSentDownTakesTheTileFillFromTheGroupBeforeIt) {
@@ -285,7 +304,8 @@ TEST_F(ComplexFilter, RefusedTiledTextShowsTheTilesThroughItsGlyphs) {
     }
 }
 
-// A display port merges the tile image in by exclusive or before and after the text, which it draws black between.
+// A display port merges the tile image in by exclusive or before and after the text, which it draws black between,
+// without smoothing the glyphs; the caller's smoothing comes back at the group's end, also when it was off.
 TEST(ComplexText, TilesShowThroughTheGlyphsOfADisplayPort) {
     TOV_FILL fill = MakeFill(TovFillType::Vector);
     fill.GetVector().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
@@ -303,7 +323,8 @@ TEST(ComplexText, TilesShowThroughTheGlyphsOfADisplayPort) {
     const struct {
         UDIPORT_TYPE type;
         bool imageMode;
-    } cases[] = {{UDIPORT_DISPLAY, true}, {UDIPORT_TYPE{20}, false}};
+        bool smooth;
+    } cases[] = {{UDIPORT_DISPLAY, true, true}, {UDIPORT_DISPLAY, true, false}, {UDIPORT_TYPE{20}, false, true}};
     for (const auto& c : cases) {
         auto* backEnd = new RecordingBackEnd(c.type);
         backEnd->script.Refuse({kEffectMetafile}).Answer(kReqMasksTextFills, 1).Answer(UDIREQ_RECTVISIBLE, 1);
@@ -321,7 +342,7 @@ TEST(ComplexText, TilesShowThroughTheGlyphsOfADisplayPort) {
         const udi::PortPtr port(UDICreatePort(backEnd, {}));
         ASSERT_TRUE(port->IsThisFilterInChain(UDIPORT_COMPLEXOBJ));
         backEnd->log->Clear();
-        const bool smoothBefore = CFMEnableAntiAliasing(true);
+        const bool smoothBefore = CFMEnableAntiAliasing(c.smooth);
 
         UDI_TEXTGROUP group(&bundle, nullptr, &box);
         EXPECT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(*port, group), UDIRC_OK);
@@ -346,7 +367,7 @@ TEST(ComplexText, TilesShowThroughTheGlyphsOfADisplayPort) {
             EXPECT_TRUE(sentGroup.fill->GetTOVTiling());
             EXPECT_THAT(smoothRuns, ElementsAre(true));
         }
-        EXPECT_TRUE(CFMEnableAntiAliasing(smoothBefore)) << c.type;
+        EXPECT_EQ(CFMEnableAntiAliasing(smoothBefore), c.smooth) << c.type;
         EXPECT_TRUE(fill.GetTOVTiling()) << c.type;
     }
 }
