@@ -300,9 +300,13 @@ TEST(ZoomFilter, TextKeepsItsStyleWithItsMatrixZoomed) {
     auto* backEnd = new RecordingBackEnd;
     filter.InsertChildPort(backEnd);
     std::optional<UDI_SIMPLETEXT> arrived;
+    // The zoomed matrix lives only as long as the message, so it is kept as it arrives.
+    MATRIX arrivedMatrix{};
     backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
-        if (id == UDIMSG_SIMPLETEXT)
+        if (id == UDIMSG_SIMPLETEXT) {
             arrived = *PayloadOf<UDIMSG_SIMPLETEXT>(payload);
+            arrivedMatrix = *arrived->matrix;
+        }
     };
     TOV_FILL fill{kOrange};
     DISPATTRIB bundle(&fill, nullptr);
@@ -317,7 +321,7 @@ TEST(ZoomFilter, TextKeepsItsStyleWithItsMatrixZoomed) {
 
     ASSERT_EQ(Send(filter, text), UDIRC_OK);
     ASSERT_TRUE(arrived);
-    EXPECT_EQ(*arrived->matrix, (MATRIX{2, 0, 20, 0, 2, 40}));
+    EXPECT_EQ(arrivedMatrix, (MATRIX{2, 0, 20, 0, 2, 40}));
     EXPECT_EQ(arrived->styleMatrix, text.styleMatrix);
     EXPECT_EQ(arrived->features, text.features);
     EXPECT_EQ(arrived->positions, text.positions);
