@@ -976,6 +976,13 @@ TEST(AccumulatedCanvas, CopiesTheCanvasUnderTheShadowRectanglesWhereTheyLie) {
         EXPECT_EQ(drawn[0].width, c.expected.width);
         EXPECT_EQ(drawn[0].masked, c.expected.masked);
     }
+    // Shadow rectangles beside the canvas's extent copy nothing.
+    drawn.clear();
+    const tagRECT beside[] = {PixelGrid::Rect(20, 0, 24, 4)};
+    filter.SetShadowRaster(&accumulation, nullptr, nullptr, nullptr, false, beside);
+    EXPECT_TRUE(filter.DrawAccumulatedRaster());
+    filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+    EXPECT_TRUE(drawn.empty());
 }
 
 TEST_F(OverRecording, AShapeUnderABitmapLensWithoutAFillIsUniformlyTransparent) {

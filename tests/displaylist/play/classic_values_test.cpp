@@ -105,4 +105,47 @@ TEST(ClassicValues, ReferencesAreOneBased) {
     EXPECT_EQ(reading.reader->ReadScreenRef(read), UDIRC_IOERROR);
 }
 
+// The input layer reads units in the file's byte order, leaves raw bytes alone and refuses what a file cannot hold.
+TEST(ClassicInput, UnitsFollowTheByteOrderAndRawBytesDoNot) {
+    const struct {
+        uint32_t byteOrder;
+        uint16_t expected;
+    } orders[] = {{2, 0x0201}, {0, 0x0201}, {4, 0x0102}};
+    for (const auto& c : orders) {
+        Bytes bytes;
+        bytes.U8(1).U8(2).U8(1).U8(2).U8(1).U8(2).U8(3).U8(4).U8(5).U8(6).U8(7).U8(8);
+        CBUDIInput input(TamUtils::MemStream::Create(bytes.data));
+        ASSERT_EQ(input.SetByteOrder(c.byteOrder), UDIRC_OK);
+        uint16_t unit = 0;
+        ASSERT_EQ(input.ReadU16(unit), UDIRC_OK);
+        EXPECT_EQ(unit, c.expected) << c.byteOrder;
+        uint8_t raw[2] = {};
+        ASSERT_TRUE(input.Read(raw, 2));
+        EXPECT_EQ(raw[0], 1) << "raw bytes are never swapped";
+        EXPECT_EQ(input.ReadShorts(nullptr, 0), UDIRC_OK);
+        EXPECT_EQ(input.GetPosition(), 4);
+        uint64_t wide = 0;
+        ASSERT_EQ(input.ReadDoubles(&wide, 1), UDIRC_OK);
+        EXPECT_EQ(wide, c.byteOrder == 4 ? 0x0102030405060708u : 0x0807060504030201u) << c.byteOrder;
+        EXPECT_EQ(input.ReadU16(unit), UDIRC_IOERROR) << "past the end";
+    }
+}
+
+TEST(ClassicInput, SeeksStringsAndChunksAtTheirEdges) {
+    Bytes bytes;
+    bytes.U32(0).U32(2).U16('A').U16('B').U32(2).U16('C').U16(0);
+    CBUDIInput input(TamUtils::MemStream::Create(bytes.data));
+    std::u16string text = u"old";
+    ASSERT_EQ(input.ReadCountedWideString(text), UDIRC_OK);
+    EXPECT_EQ(text, u"");
+    EXPECT_EQ(input.ReadCountedWideString(text), UDIRC_IOERROR) << "the last character must end the string";
+    ASSERT_EQ(input.ReadCountedWideString(text), UDIRC_OK);
+    EXPECT_EQ(text, u"C");
+    ASSERT_EQ(input.Seek(4, 0), 4);
+    EXPECT_EQ(input.Seek(6, 2), 4) << "an origin other than the start or the position does not move";
+    EXPECT_EQ(input.Seek(2, 1), 6);
+    EXPECT_EQ(input.LeaveChunk(budi::kChunkPage), UDIRC_IOERROR) << "no chunk is open";
+    EXPECT_EQ(input.GetPosition(), 6);
+}
+
 }  // namespace

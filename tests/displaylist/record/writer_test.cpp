@@ -5,9 +5,11 @@
 
 #include <cstring>
 
+#include "displaylist/classic/format.h"
 #include "displaylist/riff_walker.h"
 #include "support/platform/failing_stream.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
@@ -96,6 +98,39 @@ TEST(RecordWriter, TaggedFieldsCountTheirHeaders) {
     ASSERT_EQ(file.writer->EndRecord(), UDIRC_OK);
     const std::vector<uint8_t> expected{16, 0, 68, 0, 1, 3, 0, 2, 7, 0, 0, 0, 1, 2, 255, 0};
     EXPECT_EQ(file.bytes, expected);
+}
+
+// The long form keeps beside the outline's number what its list entry cannot hold: the dash unit, scaled as the
+// dashes were narrowed, the miter limit and the stroke position. Neutral arrowhead placements take no tag.
+TEST(RecordWriter, AnOutlineWithoutWideLineOrArrowheadsTakesFourTags) {
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeGRAY(0), 500);
+    outline.type = kOutlineDotDash;
+    outline.dashes.count = 2;
+    outline.dashes.lengths[0] = 65534;  // narrowed by half
+    outline.dashes.lengths[1] = 100;
+    outline.dashUnit = 300;
+    outline.miterAngle = 12'000'000;
+    outline.strokePosition = StrokePosition::Outside;
+    outline.startArrowPlacement.SetRotation(720'000'000);
+    const DISPATTRIB bundle(nullptr, &outline);
+
+    Fixture file(false);
+    ASSERT_EQ(file.writer->BeginRecord(budi::BUDICMD_RECTANGLE), UDIRC_OK);
+    ASSERT_EQ(file.writer->WriteAttributeRefs(&bundle, tagRECT{}), UDIRC_OK);
+    ASSERT_EQ(file.writer->EndRecord(), UDIRC_OK);
+    const auto miter = [](int shift) { return uint8_t(12'000'000 >> shift); };
+    const std::vector<std::vector<uint8_t>> tags{
+        {1, 5, 0, 1, 0},                                      // the list entry
+        {2, 7, 0, 88, 2, 0, 0},                               // the dash unit, 600
+        {4, 7, 0, miter(0), miter(8), miter(16), miter(24)},  // the miter limit
+        {7, 5, 0, uint8_t(StrokePosition::Outside), 0},       // the stroke position
+    };
+    std::vector<uint8_t> expected{budi::attribute_parts::kHasOutline};
+    for (const std::vector<uint8_t>& tag : tags)
+        expected.insert(expected.end(), tag.begin(), tag.end());
+    expected.push_back(255);
+    ASSERT_GE(file.bytes.size(), 4 + expected.size());
+    EXPECT_EQ(Slice(file.bytes, 4, expected.size()), expected);
 }
 
 TEST(RecordWriter, CoordinatesAndAnglesOfTheShortForm) {
