@@ -195,6 +195,23 @@ TEST(ClipManager, TheEndOfAClipShapeFollowsItsBeginning) {
     }
 }
 
+TEST(ClipManager, AClipShapeIsCutIntoOpenPiecesThatKeepItsOperation) {
+    Chain chain;
+    chain.Push(UDIRGN::OfRect({0, 1000, 1000, 0}));
+    std::vector<std::pair<uint16_t, uint32_t>> settings;
+    chain.backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_CLIPSHAPE)
+            settings.emplace_back(PayloadOf<UDIMSG_CLIPSHAPE>(payload)->strokePosition,
+                                  PayloadOf<UDIMSG_CLIPSHAPE>(payload)->winding);
+    };
+    const Polycurve path = BoxPath(500, 500, 5000, 5000);
+    ASSERT_EQ(Send(chain.manager, UDI_CLIP_SHAPE{UDI_POLYCURVEDATA::Over(path), 2, 7}), UDIRC_OK);
+    EXPECT_THAT(settings, ElementsAre(std::pair(uint16_t{2}, 7u)));
+    const RecordedMessage piece = chain.log().Only(UDIMSG_CLIPSHAPE).at(0);
+    EXPECT_FALSE(Polycurve(piece.Path()).ContainsClosedSubpaths());
+    EXPECT_EQ(VekCrv::GetLength(piece.Path()), 1000);
+}
+
 TEST(ClipManager, ImagesThatCrossTheClipGetItsPath) {
     tagRECT place{60000, 90000, 90000, 60000};
     MATRIX matrix;

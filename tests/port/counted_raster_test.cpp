@@ -50,6 +50,18 @@ TEST(CountedImage, DetachDuplicatesUnlessItIsTheOnlyOwner) {
     EXPECT_NE(vek::RasterPtr(first.Detach()).get(), original.get());
 }
 
+TEST(CountedImage, APalettedImageHasEightBitIndicesIntoTheGivenColours) {
+    const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 16));
+    ASSERT_TRUE(RIPSetPaletteEntry(palette.get(), 3, RGBDATA{.blue = 30, .green = 20, .red = 10}));
+    const udi::CRimage image = NewImage(kRasterPaletted, palette.get());
+    EXPECT_EQ(RIPGetImageType(image.get()), kRasterPaletted);
+    EXPECT_EQ(RIPGetBitsPerPlane(image.get()), 8);
+    RGBDATA entry{};
+    ASSERT_TRUE(RIPGetPaletteEntry(RIPGetPalette(image.get()), 3, entry));
+    EXPECT_EQ(entry.red, 10);
+    EXPECT_EQ(entry.blue, 30);
+}
+
 TEST(CountedImage, FailedCreationKeepsTheOldImage) {
     udi::CRimage image = NewImage();
     const _RIMAGE* old = image.get();
