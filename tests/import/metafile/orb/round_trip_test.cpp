@@ -8,8 +8,10 @@
 #include "support/strokes.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/image/create.h"
 #include "vekgfx/port/state_calls.h"
 #include "vekplatform/color/convert.h"
+#include "vekplatform/raster/image.h"
 
 namespace orb_test {
 namespace {
@@ -323,6 +325,40 @@ TEST(OrbRoundTrip, ANonZeroFillKeepsItsHolesAndFillsItsOverlaps) {
         const support::Picture picture = port.Pixels();
         for (const auto& [x, filled] : {std::pair{4, true}, {12, false}, {20, winding}, {30, true}})
             EXPECT_EQ(picture.At(x, 12).alpha, filled ? 255 : 0) << x;
+    }
+}
+
+// The file's image records hold the lower edge where the rectangle's top would be; the player takes the higher one
+// for the top, so that an image comes back upright where it was drawn instead of nowhere.
+TEST(OrbRoundTrip, AnImageComesBackUprightInItsPlace) {
+    using support::SkiaPort;
+    UDIIMG* image = UDIIMGCreateEx(kRasterBGR, nullptr, 1, 2, 0, 0, kRasterTiled);
+    _RIMAGE* raster = UDIIMGGetBaseImage(image);
+    ASSERT_NE(raster, nullptr);
+    const uint8_t blue[] = {255, 0, 0}, red[] = {0, 0, 255};
+    std::memcpy(RIPGetImageDataPtr(raster, 0, 0), red, 3);
+    std::memcpy(RIPGetImageDataPtr(raster, 0, 1), blue, 3);
+    tagRECT place = SkiaPort::Rect(0, 0, 10, 20);
+    ORBWriterSettings settings = CurveSettings();
+    settings.images24 = 1;
+    const Written w = WriteBare(settings, [&](IUDI* port) {
+        UDI_IMAGEDATA data;
+        data.image = image;
+        data.kind = kImageKindOrdinary;
+        data.imageRect = &place;
+        tagRECT box = place;
+        UDI_IMAGE record(nullptr, data, &box);
+        EXPECT_EQ(port->ObjectConductor(UDIMSG_IMAGE, &record), UDIRC_OK);
+    });
+    UDIIMGDestroy(image);
+    const SkiaPort port(10, 20);
+    ORB2UDI_PlayFromFile(port, TamUtils::MemStream::Create(std::vector<uint8_t>(w.text.begin(), w.text.end())));
+    const support::Picture picture = port.Pixels();
+    // Rows of the picture count from the bottom, as those of the raster do.
+    for (const auto& [y, redHalf] : {std::pair{4, true}, {15, false}}) {
+        EXPECT_EQ(picture.At(5, y).alpha, 255) << y;
+        EXPECT_EQ(picture.At(5, y).red, redHalf ? 255 : 0) << y;
+        EXPECT_EQ(picture.At(5, y).blue, redHalf ? 0 : 255) << y;
     }
 }
 
