@@ -2,7 +2,8 @@
 //
 // The 16-bit form stores a lens in an old compact form, which the legacy converter brings up to date; the 32-bit form
 // stores every kind in tags, the transparency of a bitmap lens with a whole fill. A lens names its object, and a
-// container its content, by a procedure number, which the player's callbacks play.
+// container its content, by a procedure number, which the player's callbacks play. The writer numbers procedures up
+// to 65534, so all 16 bits of such a number count, in both forms.
 #include <array>
 
 #include "displaylist/classic/format.h"
@@ -108,7 +109,7 @@ UDI_RC CBUDIReader::ReadWideLens(TOV_LENS& lens) {
                         lens.glass.mode = static_cast<TintKind>(block[0] <= kLastGlassMode ? block[0] : 0);
                         lens.glass.rate = static_cast<int16_t>(StoredU16(block + 1));
                         lens.glass.secondColor = lens.glass.color;
-                        lens.object = ObjectNumber(static_cast<int16_t>(StoredU16(block + 5)));
+                        lens.object = ObjectNumber(StoredU16(block + 5));
                         return TagResult::kRead;
                     }
                     case LensKind::Magnify:
@@ -118,7 +119,7 @@ UDI_RC CBUDIReader::ReadWideLens(TOV_LENS& lens) {
                             return TagResult::kFailed;
                         int16_t& amount = *kind == LensKind::Magnify ? lens.magnify.magnification : lens.fisheye.rate;
                         amount = static_cast<int16_t>(values[0]);
-                        lens.object = ObjectNumber(static_cast<int16_t>(values[1]));
+                        lens.object = ObjectNumber(values[1]);
                         return TagResult::kRead;
                     }
                     case LensKind::Wireframe: {
@@ -132,7 +133,7 @@ UDI_RC CBUDIReader::ReadWideLens(TOV_LENS& lens) {
                         };
                         lens.wireframe.outlineMode = mode(block[0]);
                         lens.wireframe.fillMode = mode(block[3]);
-                        lens.object = ObjectNumber(static_cast<int16_t>(StoredU16(block + 6)));
+                        lens.object = ObjectNumber(StoredU16(block + 6));
                         return TagResult::kRead;
                     }
                     default: return TagResult::kRead;
@@ -212,8 +213,8 @@ UDI_RC CBUDIReader::ReadTransparency(BITMAP_LENS& bitmap, TOV_LENS& lens) {
         bitmap.editPoints = {tagPOINT{coordinate(6), coordinate(10)}, tagPOINT{coordinate(14), coordinate(18)}};
     }
     double percents[2];
-    int16_t number = 0;
-    if (m_input.ReadDoubles(percents, 2) != UDIRC_OK || m_input.ReadI16(number) != UDIRC_OK)
+    uint16_t number = 0;
+    if (m_input.ReadDoubles(percents, 2) != UDIRC_OK || m_input.ReadU16(number) != UDIRC_OK)
         return UDIRC_IOERROR;
     bitmap.startPercent = percents[0];
     bitmap.endPercent = percents[1];
@@ -224,9 +225,9 @@ UDI_RC CBUDIReader::ReadTransparency(BITMAP_LENS& bitmap, TOV_LENS& lens) {
 UDI_RC CBUDIReader::ReadContainer(std::unique_ptr<TOV_CONTAINER>& container) {
     container = std::make_unique<TOV_CONTAINER>();
     const auto read = [&] {
-        int16_t content = 0;
+        uint16_t content = 0;
         uint8_t flag = 0;
-        if (m_input.ReadI16(content) != UDIRC_OK || m_input.ReadU8(flag) != UDIRC_OK)
+        if (m_input.ReadU16(content) != UDIRC_OK || m_input.ReadU8(flag) != UDIRC_OK)
             return UDIRC_IOERROR;
         container->content = ObjectNumber(content);
         container->hostFlag = flag;

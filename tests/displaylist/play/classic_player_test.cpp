@@ -626,6 +626,34 @@ TEST(ClassicPlayer, ArrowheadPairListsHoldMoreThan32767Entries) {
     EXPECT_EQ(*table.GetEntry(kPairs - 1), (BUDIArrowPairEntry{32768 % 7, 32768 % 5}));
 }
 
+TEST(ClassicPlayer, IndexCountsAbove32767AreCountsOfEntries) {
+    // The writer counts index entries in 16 bits without a sign: such a count is no empty index.
+    constexpr uint16_t kEntries = 32769;
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const bool wide = form == ClassicFile::kWide;
+        ClassicFile file(form);
+        Bytes offsets;
+        offsets.U16(kEntries);
+        if (wide)
+            offsets.U16(4);
+        offsets.U16(5);
+        for (uint32_t i = 0; i < kEntries; ++i) {
+            if (wide)
+                offsets.StoredU32(1000 + i);
+            else
+                offsets.U32(1000 + i);
+        }
+        file.ReferenceList(5, "ixtl", offsets.data);
+        file.Page(StatePage);
+        auto player =
+            std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(file.Bytes()), nullptr, BUDIMapFontsMode{});
+        ASSERT_TRUE(player->IsOpen()) << wide;
+        const auto& table = player->GetTables().bitmaps;
+        ASSERT_EQ(table.GetCount(), kEntries) << wide;
+        EXPECT_EQ(table.GetEntry(kEntries - 1)->storedValue, 1000u + kEntries - 1) << wide;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -1100,6 +1100,74 @@ TEST(ClassicShapes, NarrowLensesNameTheirObjectWithAllSixteenBits) {
     EXPECT_EQ(reinterpret_cast<intptr_t>(magnify[0].lens->object), 0x132);
 }
 
+TEST(ClassicShapes, LensesAndContainersNameProceduresBeyond32767) {
+    // A procedure number above 32767 names that procedure in both forms, whatever kind of lens or container names it.
+    constexpr uint16_t kNumber = 40000;
+    const auto wideLens = [](const std::function<void(Bytes&)>& tags) {
+        return [=](Bytes& b) {
+            b.U8(0x04);
+            tags(b);
+            Commands::EndTags(b);
+        };
+    };
+    const auto kindTag = [&](const std::function<void(Bytes&)>& fields) {
+        return wideLens([=](Bytes& b) { Commands::Tag(b, 1, fields); });
+    };
+    struct Case {
+        const char* name;
+        ClassicFile::Form form;
+        std::function<void(Bytes&)> bundle;
+        bool container;
+    };
+    const Case cases[] = {
+        {"glass", ClassicFile::kWide,
+         kindTag([&](Bytes& t) { t.U8(1).U8(1).StoredU16(500).StoredU16(1).StoredU16(kNumber); }), false},
+        {"magnify", ClassicFile::kWide, kindTag([&](Bytes& t) { t.U8(2).U16(20).U16(kNumber); }), false},
+        {"fisheye", ClassicFile::kWide, kindTag([&](Bytes& t) { t.U8(5).U16(20).U16(kNumber); }), false},
+        {"wireframe", ClassicFile::kWide,
+         kindTag([&](Bytes& t) { t.U8(6).U8(1).StoredU16(1).U8(1).StoredU16(1).StoredU16(kNumber); }), false},
+        {"bitmap", ClassicFile::kWide, wideLens([&](Bytes& b) {
+             Commands::Tag(b, 5, [&](Bytes& t) {
+                 Commands::Tag(t, 1, [](Bytes& f) {
+                     f.U16(1);
+                     Commands::Tag(f, 1, [](Bytes& u) { u.U16(1).U16(1); });
+                     Commands::EndTags(f);
+                 });
+                 Commands::EndTags(t);
+                 t.U8(0).U8(0).F64(10).F64(90).U16(kNumber);
+             });
+         }),
+         false},
+        {"narrow container", ClassicFile::kNarrow, [&](Bytes& b) { b.U8(0x10).U16(kNumber).U8(1); }, true},
+        {"wide container", ClassicFile::kWide,
+         [&](Bytes& b) {
+             b.U8(0x10);
+             Commands::Tag(b, 1, [&](Bytes& t) { t.U16(kNumber).U8(1); });
+             Commands::EndTags(b);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        classic_test::ViewerPort port;
+        std::vector<TOV_CONTAINER> containers;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_RECTANGLE && static_cast<UDI_RECTANGLE*>(payload)->attrib->container)
+                containers.push_back(*static_cast<UDI_RECTANGLE*>(payload)->attrib->container);
+        };
+        ASSERT_EQ(classic_test::PlayWhole(RectangleFile(c.form, c.bundle), port), UDIRC_OK);
+        const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 1u);
+        if (c.container) {
+            ASSERT_EQ(containers.size(), 1u);
+            EXPECT_EQ(reinterpret_cast<intptr_t>(containers[0].content), kNumber);
+        } else {
+            ASSERT_TRUE(rectangles[0].lens);
+            EXPECT_EQ(reinterpret_cast<intptr_t>(rectangles[0].lens->object), kNumber);
+        }
+    }
+}
+
 TEST(ClassicShapes, AnOutlineEntryOfZerosDrawsNoOutline) {
     // The writer stores an outline that draws nothing as an entry that names no other entry.
     for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
