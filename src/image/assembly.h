@@ -10,6 +10,7 @@
 #include "vekgfx/image/handle.h"
 #include "vekplatform/math/geometry.h"
 
+class CLR_COLORSPEC;
 struct DeviceN_Plate;
 struct LINEINFODUO;
 
@@ -24,6 +25,10 @@ template <typename Make>
 auto HandOut(Make&& make) noexcept {
     return GuardedOr<decltype(make().release())>(nullptr, [&] { return make().release(); });
 }
+
+/// The channel of a CMYK pixel, 0 to 3, that a process ink prints in: the first of cyan, magenta, yellow and black
+/// that it has.
+int32_t CmykChannelOf(const CLR_COLORSPEC& ink);
 
 /// The handle with one more reference.
 inline ImagePtr Share(UDIIMG* image) {

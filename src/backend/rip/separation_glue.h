@@ -19,6 +19,10 @@
 struct RIPImagePlacement;
 struct TOV_FOUNTAINFILL;
 
+namespace VekGfx::rip {
+struct ImageTarget;
+}
+
 namespace udi {
 struct AreaImageRequest;
 }
@@ -134,7 +138,13 @@ private:
     UDI_RC PaintMark(const Primitive& mark, const CLR_COLORSPEC& color);
     /// Paints every plate through the coverage image, and clears it again.
     UDI_RC PaintCoverage(const tagRECT& pixels, const CLR_COLORSPEC& color);
-    UDI_RC DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement);
+    /// `duotoneChannels`, for a duotone separated into plates, holds a bit for each CMYK channel that its process
+    /// inks print in.
+    UDI_RC DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement,
+                             std::optional<uint32_t> duotoneChannels = std::nullopt);
+    /// The process plate of a duotone that overprints: only the channels of its inks.
+    UDI_RC OverprintDuotoneProcess(UDIIMG& picture, const RIPImagePlacement& placement,
+                                   const VekGfx::rip::ImageTarget& target, uint32_t channels);
     /// Whether `image` merges with the colours below it in a way that must be worked out in process colour.
     bool MergesWithWhatLiesBelow(const UDIIMG& image) const;
     UDI_RC FlattenUnder(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement);

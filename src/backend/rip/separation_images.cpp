@@ -6,6 +6,7 @@
 #include "backend/rip/destination.h"
 #include "backend/rip/raster_image.h"
 #include "backend/rip/separation_glue.h"
+#include "image/assembly.h"
 #include "image/engine_use.h"
 #include "image/placement.h"
 #include "port/queries.h"
@@ -54,6 +55,16 @@ bool TakeAppearance(UDIIMG& picture, const UDIIMG& image) {
     return !mask || UDIIMGSetMaskFromHPEXIMG(&picture, mask);
 }
 
+/// A bit for each CMYK channel that the process inks of a duotone print in.
+uint32_t ProcessChannelsOf(const DUOTONEIUI& duotone) {
+    uint32_t channels = 0;
+    for (const LINEINFODUO& ink : image::InksOf(duotone)) {
+        if (!ink.color.IsSpot())
+            channels |= 1U << image::CmykChannelOf(ink.color);
+    }
+    return channels;
+}
+
 }  // namespace
 
 UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
@@ -67,13 +78,18 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
         // Decided before the inks are separated, which would leave the tints of a duotone behind.
         const bool flattens = MergesWithWhatLiesBelow(*image);
         // Duotones and the previews of EPS files are separated into their inks.
+        std::optional<uint32_t> duotoneChannels;
         if (m_params.overprintMode != kOverprintOff && !image->deviceN && !flattens) {
             const bool separates = UDIIMGIsDuotone(image.get()) || (image->epsId != 0 && m_params.separatesEpsPreviews);
+            if (UDIIMGIsDuotone(image.get()))
+                duotoneChannels = ProcessChannelsOf(*image->duotone);
             if (separates) {
-                if (udi::ImagePtr inks(UDIIMGCreateDeviceNFromImage(image.get(), GetColorContext())); inks)
-                    image = std::move(inks);
-                else
+                udi::ImagePtr inks(UDIIMGCreateDeviceNFromImage(image.get(), GetColorContext()));
+                if (!inks)
                     return UDIRC_FAILED;
+                // The inks overprint as the image does.
+                inks->flags |= image->flags & kImageOverprint;
+                image = std::move(inks);
             }
         }
         // On screen only what the clip shows is worth separating. A crop that fails leaves the whole image.
@@ -86,7 +102,7 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
         else if (IsTranslucentOverprint(payload, *image))
             result = DrawTranslucentOverprint(payload, *image, drawn);
         else
-            result = DrawImageOnPlates(payload, *image, drawn);
+            result = DrawImageOnPlates(payload, *image, drawn, duotoneChannels);
     }
     return result == UDIRC_OK ? DrawOverlayHatch(payload.attrib, frame) : result;
 }
@@ -347,7 +363,8 @@ udi::ImagePtr CRIPSepGlue::CropToClip(UDIIMG& image, RIPImagePlacement& placemen
     return cropped;
 }
 
-UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement) {
+UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement,
+                                      std::optional<uint32_t> duotoneChannels) {
     const bool isStencil = TakesBundleColors(payload) && !image.deviceN;
     const CLR_COLORSPEC* ink = isStencil ? StencilColor(payload.attrib) : nullptr;
     // A stencil's bundle has its plates before the frame, so that they come in the order of its colours.
@@ -406,9 +423,33 @@ UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, c
             }
         }
         const ImageTarget target{m_state, *plate, TransparencyFor(plate), IsSnapModeOn(), DrawsFromLevels(), false};
-        result = DrawRasterImage(*picture, placement, target, paint ? &*paint : nullptr);
+        if (duotoneChannels && m_overprinting && PlateType(index) == Plate::Process)
+            result = OverprintDuotoneProcess(*picture, placement, target, *duotoneChannels);
+        else
+            result = DrawRasterImage(*picture, placement, target, paint ? &*paint : nullptr);
     }
     image.maskRop = maskRop;
+    return result;
+}
+
+// The process colours that a duotone's inks do not print in stay as they are below it; without a process ink the
+// plate is left alone.
+UDI_RC CRIPSepGlue::OverprintDuotoneProcess(UDIIMG& picture, const RIPImagePlacement& placement,
+                                            const ImageTarget& target, uint32_t channels) {
+    if (channels == 0)
+        return UDIRC_OK;
+    if (m_params.ripPortType != kRipTypeCmyk)
+        return DrawRasterImage(picture, placement, target, nullptr);
+    constexpr uint32_t kCmykChannels = 4;
+    const RIPROP rop = picture.maskRop;
+    UDI_RC result = UDIRC_OK;
+    for (uint32_t channel = 0; channel < kCmykChannels && result == UDIRC_OK; ++channel) {
+        if ((channels & 1U << channel) == 0)
+            continue;
+        picture.maskRop = rop | RopChannels(channel + 1, channel + 1);
+        result = DrawRasterImage(picture, placement, target, nullptr);
+    }
+    picture.maskRop = rop;
     return result;
 }
 

@@ -46,16 +46,6 @@ RasterPtr InkAmounts(const UDIIMG& duotone, const CLR_COLORSPEC& ink, const Colo
     return RIPStretchBlitInContext(nullptr, amounts.get(), amounts.get(), kRopNotSource) ? std::move(amounts) : nullptr;
 }
 
-/// The first of cyan, magenta, yellow and black that the ink has.
-int32_t CmykChannelOf(const CLR_COLORSPEC& ink) {
-    const std::array amounts{ink.GetCyan(), ink.GetMagenta(), ink.GetYellow(), ink.GetBlack()};
-    for (int32_t channel = 0; channel < std::ssize(amounts); ++channel) {
-        if (amounts[channel] != 0)
-            return channel;
-    }
-    return 0;
-}
-
 bool AddProcessInk(RasterPtr& plate, const _RIMAGE* amounts, const CLR_COLORSPEC& ink) {
     if (!plate) {
         plate.reset(RIPCreateImageEx(kRasterCMYK, RIPGetWidth(amounts), RIPGetHeight(amounts), RIPGetHRes(amounts),
@@ -218,6 +208,15 @@ bool HasPlates(const UDIIMG* image) {
 }
 
 }  // namespace
+
+int32_t VekGfx::image::CmykChannelOf(const CLR_COLORSPEC& ink) {
+    const std::array amounts{ink.GetCyan(), ink.GetMagenta(), ink.GetYellow(), ink.GetBlack()};
+    for (int32_t channel = 0; channel < std::ssize(amounts); ++channel) {
+        if (amounts[channel] != 0)
+            return channel;
+    }
+    return 0;
+}
 
 UDIIMG* UDIIMGCreateDeviceNFromImage(UDIIMG* image, const ColorContext& context) {
     if (UDIIMGIsDeviceN(image))

@@ -1375,6 +1375,42 @@ TEST(SeparationPort, DuotoneInksGoOnTheirPlates) {
     EXPECT_EQ(plates.Process(16, 4).GetCyan(), 0);
 }
 
+// A duotone that overprints prints its process inks only in their own channels, over the magenta below it.
+TEST(SeparationPort, AnOverprintingDuotoneKeepsTheProcessChannelsItHasNoInkIn) {
+    const CLR_COLORSPEC black = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
+    const struct {
+        std::initializer_list<CLR_COLORSPEC> inks;
+        uint32_t flags;
+        RIPROP maskRop;
+        int magenta;  // under the image, where the port has 255 around it
+        bool hasBlack;
+    } cases[] = {
+        {{kSpot, black}, 0, kRopCopy, 0, true},
+        {{kSpot, black}, kImageOverprint, kRopCopy, 255, true},
+        {{kSpot, black}, 0, kRopOverprint, 255, true},
+        {{kSpot}, kImageOverprint, kRopCopy, 255, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inks.size() << " inks, flags " << c.flags << ", merge " << c.maskRop);
+        RasterPort port(32, 8, Separated({}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 32, 8), TOV_FILL(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0)));
+        udi::ImagePtr duotone = DuotoneRamp(32, 8, c.inks);
+        duotone->flags |= c.flags;
+        duotone->maskRop = c.maskRop;
+        PlacedImage placed{duotone.get(), Inside(0, 0, 16, 8)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        const CLR_COLORSPEC under = plates.Process(4, 4);
+        EXPECT_EQ(under.GetMagenta(), c.magenta);
+        EXPECT_EQ(under.GetCyan() + under.GetYellow(), 0);
+        EXPECT_EQ(under.GetBlack() > 100, c.hasBlack);
+        EXPECT_GT(plates.Ink(1, 4, 4), 100);
+        EXPECT_EQ(plates.Process(24, 4).GetMagenta(), 255);
+    }
+}
+
 /// A 256-pixel ramp of greys, 0 at the left, printed in a spot ink and in black through curves of their own.
 /// The image only refers to `tints`.
 udi::ImagePtr CurvedDuotone(TINT_LIST* tints) {
