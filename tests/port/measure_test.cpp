@@ -5,6 +5,7 @@
 #include "port/send.h"
 #include "support/path_oracle.h"
 #include "support/recording_port.h"
+#include "support/strokes.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/table.h"
@@ -68,6 +69,36 @@ TEST(BoundingBoxPort, CoversTheMitresOfAWideOutline) {
     const double tip = 2000 * std::sqrt(5.0);
     const auto side = static_cast<int32_t>((tip + 2000) / 2);
     ExpectNear(box, {-side, 40000 + static_cast<int32_t>(tip), 40000 + side, -2000}, 40);
+}
+
+TEST(BoundingBoxPort, TakesOutlinesUpTo762UnitsWideWithDashesThatKeepTheirLengths) {
+    struct {
+        const char* name;
+        TOV_OUTLINE outline;
+        int taken;
+    } cases[] = {
+        {"hairline", support::PlainPen(0), 1},
+        {"500", support::PlainPen(500), 1},
+        {"762", support::PlainPen(762), 1},
+        {"763", support::PlainPen(763), 0},
+        {"1000", support::PlainPen(1000), 0},
+        {"plain dashes", support::Dashed(support::PlainPen(500), {4, 2}), 1},
+        {"dashes fitted to the path", support::Dashed(support::PlainPen(500), {4, 2}, TOV_DASH_ADJUST::Stretch), 0}};
+    tagRECT box{};
+    const udi::PortPtr port(UDICreatePort(UDIPORT_BBOX, &box, {}));
+    IUDI& bboxPort = *port->GetBottomPort();
+    for (auto& c : cases)
+        EXPECT_EQ(bboxPort.CanDoEffect(UDIEFFECT_OUTLINE, &c.outline), c.taken) << c.name;
+    EXPECT_EQ(bboxPort.CanDoEffect(UDIEFFECT_OUTLINE, nullptr), 0);
+    EXPECT_EQ(bboxPort.CanDoEffect(kEffectHostRendering, nullptr), 0);
+    EXPECT_EQ(bboxPort.CanDoEffect(UDIEFFECT_LENS, nullptr), 1);
+
+    // A taken outline adds nothing to its path.
+    const TOV_OUTLINE pen = support::PlainPen(500);
+    DISPATTRIB bundle(nullptr, &pen);
+    const VekCrv::Polycurve square = support::PolygonPath({{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}});
+    ASSERT_EQ(Send(*port, UDI_POLYCURVE(&bundle, square, nullptr)), UDIRC_OK);
+    EXPECT_EQ(box, (tagRECT{0, 10000, 10000, 0}));
 }
 
 /// An owner whose device has half the resolution.
