@@ -229,14 +229,28 @@ TEST(Weld, UntouchedSubpathsKeepTheirNodes) {
     EXPECT_EQ(WeldPaths({JoinedPaths({letter, clockwise})}, kClipUnion).path, JoinedPaths({letter, clockwise}));
     EXPECT_EQ(WeldPaths({letter, clockwise}, kClipFirstTrim).path, letter);
 
+    // Closed by its last node alone: a copy of it is closed the same way.
+    const std::vector<tagPOINT> square{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    const std::vector<NODETYPE> plain{vek::kNodeStart, vek::kNodeLineEnd, vek::kNodeLineEnd, vek::kNodeLineEnd,
+                                      vek::kClosingLineNode};
+    const Polycurve lastOnly(square.data(), plain.data(), square.size());
+    const std::pair<std::vector<Polycurve>, uint32_t> copies[] = {
+        {{lastOnly, clockwise}, kClipUnion},
+        {{lastOnly, clockwise}, kClipDifference},
+        {{lastOnly}, kClipUnion},
+        {{lastOnly, lastOnly}, kClipIntersection},
+    };
+    for (const auto& [objects, op] : copies)
+        EXPECT_EQ(Polycurve(WeldPaths(objects, op).path.view().slice(0, square.size())), lastOnly) << op;
+
     // A closed subpath that stops short of its start is closed by a line, after which its last corner is no end.
     const std::vector<tagPOINT> corners{{0, 0}, {100, 0}, {0, 100}};
     const std::vector<NODETYPE> types{vek::kNodeStart, vek::kNodeLineEnd, vek::kClosingLineNode};
     const Polycurve united =
         WeldPaths({Polycurve(corners.data(), types.data(), corners.size()), clockwise}, kClipUnion).path;
-    EXPECT_TRUE(HasOnlyClosedRings(united));
-    EXPECT_EQ(std::vector(united.types().begin() + 1, united.types().begin() + 4),
-              (std::vector<NODETYPE>{vek::kNodeLineEnd, vek::kNodeLineEnd, vek::kClosingLineNode}));
+    EXPECT_EQ(std::vector(united.types().begin(), united.types().begin() + 4),
+              (std::vector<NODETYPE>{vek::kNodeStart, vek::kNodeLineEnd, vek::kNodeLineEnd, vek::kClosingLineNode}));
+    EXPECT_EQ(united.points()[3], corners.front());
 }
 
 TEST(Weld, NothingLeftIsAFailure) {
