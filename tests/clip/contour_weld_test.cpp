@@ -10,6 +10,7 @@
 #include "vekgfx/clip/accumulated_area.h"
 #include "vekgfx/clip/break_up.h"
 #include "vekgfx/clip/subpaths.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/subpaths.h"
 
 namespace {
@@ -395,6 +396,24 @@ TEST(ContourWeld, DroppingTwistsTakesTheSenseOfACubicLoopFromWhereTheCurveRuns) 
         const ClipperLib::Paths expected = OracleOp(ToPolygons(contour), {}, ClipperLib::ctUnion, rule);
         EXPECT_LT(AreaBetween(ToPolygons(weld.path), expected), 2e-3 * OracleArea(expected)) << test.name;
     }
+}
+
+TEST(ContourWeld, DroppingTwistsJudgesTheLoopOfAnOpenContourAsItIsDrawn) {
+    // The loop runs from the crossing at (0, 0) along a cubic that bulges so far against its control polygon that the
+    // polygon runs clockwise, while the loop itself runs anticlockwise, as the contour does.
+    Polycurve contour;
+    contour.MoveTo({20000, -16000});
+    contour.LineTo({-100000, 80000});
+    contour.CubicTo({110000, -190000}, {-80000, -160000}, {90000, 60000});
+    contour.LineTo({-18000, -12000});
+    ASSERT_GT(contour.GetArea(), 0);
+
+    const Weld weld(contour, {.dropTwists = true});
+    ASSERT_EQ(weld.subpaths(), 2);
+    const Polycurve loop(weld.path.view().slice(3, weld.path.size() - 3));
+    EXPECT_EQ(loop.points().front(), loop.points().back());
+    EXPECT_NEAR(loop.GetArea(), 7.2756e9, 1e7);
+    EXPECT_LT(VekCrv::GetPolygonArea(loop.points()), 0);
 }
 
 TEST(ContourWeld, ALoopedCubicIsSplit) {
