@@ -554,8 +554,45 @@ TEST_F(AccumulatedArea, TheHolesThatTheAreaMakesFollowWhatIsLeft) {
     EXPECT_EQ(
         m_out.path(),
         JoinedPaths(
-            {PolygonPath({{50, -10}, {200, -10}, {200, 110}, {50, 110}, {50, 100}, {100, 100}, {100, 0}, {50, 0}}),
+            {PolygonPath({{50, 0}, {50, -10}, {200, -10}, {200, 110}, {50, 110}, {50, 100}, {100, 100}, {100, 0}}),
              BoxPath(150, 20, 160, 30)}));
+}
+
+// A ring that the area cuts starts where the object's outline crosses the area's, at the crossing that comes first
+// along the area's nodes, and runs from there along the object's outline, against its own sense where need be. The
+// rings go in the order of those crossings, and the object's uncut rings follow. The open result gives the same
+// stretches of the object's outline, one run each.
+TEST_F(AccumulatedArea, WhatIsLeftStartsAtItsFirstCrossingAlongTheArea) {
+    const Polycurve startsOutside = PolygonPath({{150, 50}, {150, 150}, {50, 150}, {50, 50}});
+    const std::vector<tagPOINT> cornerLeft{{100, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 100}};
+    std::vector<tagPOINT> cornerRing = cornerLeft;
+    cornerRing.push_back({100, 100});
+    const std::vector<tagPOINT> rightEnd{{100, 40}, {150, 40}, {150, 60}, {100, 60}};
+    const std::vector<tagPOINT> leftEnd{{0, 60}, {-50, 60}, {-50, 40}, {0, 40}};
+    const struct {
+        const char* name;
+        Polycurve object;
+        Polycurve closed;
+        Polycurve open;
+    } cases[] = {
+        {"started outside the area", startsOutside, PolygonPath(cornerRing), PolylinePath(cornerLeft)},
+        {"clockwise", PolygonPath({{150, 50}, {50, 50}, {50, 150}, {150, 150}}), PolygonPath(cornerRing),
+         PolylinePath(cornerLeft)},
+        {"a bar across it", PolygonPath({{-50, 40}, {150, 40}, {150, 60}, {-50, 60}}),
+         JoinedPaths({PolygonPath(rightEnd), PolygonPath(leftEnd)}),
+         JoinedPaths({PolylinePath(rightEnd), PolylinePath(leftEnd)})},
+        {"beside a ring that it does not cut", JoinedPaths({BoxPath(300, 0, 400, 100), startsOutside}),
+         JoinedPaths({PolygonPath(cornerRing), BoxPath(300, 0, 400, 100)}),
+         JoinedPaths({PolylinePath(cornerLeft), BoxPath(300, 0, 400, 100)})},
+    };
+    for (const auto& c : cases) {
+        CLPCreateGlobalPath();
+        ASSERT_EQ(Add(BoxPath(0, 0, 100, 100)), 1) << c.name;
+        ASSERT_EQ(Add(c.object, false), 1) << c.name;
+        EXPECT_EQ(m_out.path(), c.open) << c.name;
+        ASSERT_EQ(Add(c.object), 1) << c.name;
+        EXPECT_EQ(m_out.path(), c.closed) << c.name;
+    }
 }
 
 /// A strip between `base` and a zigzag of `edges` edges that swings from `low` to `high`.
