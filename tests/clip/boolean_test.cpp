@@ -294,6 +294,37 @@ TEST(Weld, FurtherObjectsAreFoldedIn) {
     EXPECT_EQ(CoveredArea(PartOf(split.path, split.starts.data(), 0)), 50 * 20 + 150 * 30);
 }
 
+std::vector<std::vector<tagPOINT>> SubpathPoints(const Polycurve& path) {
+    std::vector<std::vector<tagPOINT>> subpaths;
+    for (const vek::Subpath& subpath : vek::Subpaths(path))
+        subpaths.emplace_back(subpath.points.begin(), subpath.points.end());
+    return subpaths;
+}
+
+// Each further object is united with the result so far, as a second operand: so an untouched ring of it comes at
+// the first pair, and a ring that it cuts starts on its own outline.
+TEST(Weld, AUnionOfAFewObjectsTakesEachWithTheUnionBeforeIt) {
+    const Polycurve first = BoxPath(0, 0, 100, 100);
+    const Polycurve second = BoxPath(200, 0, 300, 100);
+    const std::vector<tagPOINT> firstRing{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    const std::vector<tagPOINT> secondRing{{200, 0}, {300, 0}, {300, 100}, {200, 100}, {200, 0}};
+    const struct {
+        const char* name;
+        Polycurve third;
+        std::vector<std::vector<tagPOINT>> subpaths;
+    } cases[] = {
+        {"apart from both",
+         BoxPath(400, 0, 500, 100),
+         {firstRing, {{400, 0}, {500, 0}, {500, 100}, {400, 100}, {400, 0}}, secondRing}},
+        {"across the second",
+         BoxPath(250, 50, 350, 150),
+         {firstRing,
+          {{300, 50}, {350, 50}, {350, 150}, {250, 150}, {250, 100}, {200, 100}, {200, 0}, {300, 0}, {300, 50}}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SubpathPoints(WeldPaths({first, second, c.third}, kClipUnion).path), c.subpaths) << c.name;
+}
+
 TEST(Weld, OneObjectIsResolvedByTheNonZeroRule) {
     const Polycurve square = BoxPath(0, 0, 100, 100);
     struct Case {
@@ -398,13 +429,6 @@ TEST(Boolean, ARunOfALineKeepsTheFlagsOfTheLinesOwnEnds) {
         const Polycurve result = Combined(line, square, op);
         EXPECT_EQ(std::vector(result.types().begin(), result.types().end()), types) << op;
     }
-}
-
-std::vector<std::vector<tagPOINT>> SubpathPoints(const Polycurve& path) {
-    std::vector<std::vector<tagPOINT>> subpaths;
-    for (const vek::Subpath& subpath : vek::Subpaths(path))
-        subpaths.emplace_back(subpath.points.begin(), subpath.points.end());
-    return subpaths;
 }
 
 // Pair by pair of subpaths, each of the first operand with each of the second: a subpath that meets nothing of the
