@@ -603,6 +603,25 @@ Polycurve Saw(int edges, int base, int low, int high) {
     return PolygonPath(corners);
 }
 
+// What is left lies inside the object and outside the area, whatever the boxes of the rings: a ring of the area
+// within the object's box but outside its outline is no hole, and a ring of the object under the area is gone.
+TEST_F(AccumulatedArea, WhatIsLeftHasNoRingOfTheWrongSide) {
+    const Polycurve area = JoinedPaths({BoxPath(0, 0, 100, 100), BoxPath(300, 300, 310, 310)});
+    const Polycurve objects[] = {
+        PolygonPath({{50, 50}, {400, 50}, {400, 120}, {120, 120}, {120, 400}, {50, 400}}),
+        JoinedPaths({BoxPath(50, 50, 150, 150), BoxPath(10, 10, 20, 20)}),
+    };
+    for (const Polycurve& object : objects) {
+        CLPCreateGlobalPath();
+        ASSERT_EQ(Add(area), 1);
+        ASSERT_EQ(Add(object), 1);
+        EXPECT_EQ(AreaBetween(ToPolygons(m_out.path()),
+                              OracleOp(ToPolygons(object), ToPolygons(area), ClipperLib::ctDifference)),
+                  0);
+        EXPECT_EQ(CRV_NumSubpaths(m_out.path().types()), 1);
+    }
+}
+
 TEST_F(AccumulatedArea, ASharedBorderIsNoRowOfCrossings) {
     ASSERT_EQ(Add(Saw(1100, -1000, 0, 100)), 1);
     const Polycurve neighbour = Saw(1100, 1000, 0, 100);
