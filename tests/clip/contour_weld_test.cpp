@@ -537,6 +537,8 @@ TEST_F(AccumulatedArea, AnObjectThatOnlyTouchesTheAreaIsLeftWhole) {
     for (const auto& c : cases) {
         CLPCreateGlobalPath();
         ASSERT_EQ(Add(BoxPath(0, 0, 100, 100)), 1) << c.name;
+        ASSERT_EQ(Add(c.object, false), 1) << c.name;
+        EXPECT_EQ(m_out.path(), c.object) << c.name << ", open";
         ASSERT_EQ(Add(c.object), 1) << c.name;
         EXPECT_EQ(m_out.path(), c.object) << c.name;
         // Both stay in the area: a third object over both is left nothing.
