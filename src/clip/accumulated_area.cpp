@@ -1,10 +1,18 @@
 // Each object is cut down to what the area leaves free, and then united with it.
 #include "vekgfx/clip/accumulated_area.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "clip/bounded_path.h"
+#include "clip/overlay/box_tree.h"
 #include "clip/overlay/overlay.h"
 #include "clip/segments.h"
 #include "port/guarded.h"
+#include "vekplatform/curve/bezier.h"
+#include "vekplatform/curve/measure.h"
+#include "vekplatform/curve/subpaths.h"
+#include "vekplatform/math/rect.h"
 
 using namespace VekGfx;
 using namespace VekGfx::clip;
@@ -38,13 +46,152 @@ Polycurve WithHoles(Polycurve object, const CLP6Path& objectArea) {
     return object;
 }
 
-Polycurve Uncovered(CLP6Path object, const CLP6Path& area, bool asArea) {
-    for (CLP6Subpath& subpath : object.subpaths)
-        subpath.closed = asArea;
-    // The parts of the object come before the holes that the area makes in them.
+/// Where a point of the area's outline lies along it, counted in nodes. A point at the end of a segment belongs to
+/// the segment that starts there, and the end of a subpath is its start.
+double PlaceAlong(vek::PathView outline, tagPOINT point) {
+    const VekCrv::CurveDistance near = VekCrv::FindClosestPoint(outline, point);
+    if (near.t < 1)
+        return near.firstNode + near.t;
+    const auto end = static_cast<size_t>(near.lastNode);
+    if (end + 1 < outline.size() && !vek::IsStart(outline.types[end + 1]))
+        return static_cast<double>(end);
+    size_t start = end;
+    while (start > 0 && !vek::IsStart(outline.types[start]))
+        --start;
+    return static_cast<double>(start);
+}
+
+/// The segments of an outline, to measure how far a point lies from it where it passes close by.
+class Outline {
+public:
+    explicit Outline(vek::PathView path) : m_path(path) {
+        std::vector<BoxTree::Item> items;
+        for (const vek::Segment& segment : vek::Segments(path)) {
+            const tagRECT box = TamMath::GetPointsBBox(std::span(segment.points, segment.size()));
+            items.push_back({TamMath::Inflated(box, kNear, kNear), static_cast<uint32_t>(m_segments.size())});
+            m_segments.push_back(segment);
+        }
+        m_tree = BoxTree(std::move(items));
+    }
+
+    vek::PathView path() const { return m_path; }
+
+    /// Infinite where the outline passes no nearer than a few units.
+    double DistanceTo(tagPOINT point) const {
+        double nearest = std::numeric_limits<double>::infinity();
+        m_tree.Search([&](const tagRECT& box) { return TamMath::IsPointInRect(box, point); },
+                      [&](const BoxTree::Item& item) {
+                          const vek::Segment& segment = m_segments[item.id];
+                          const vek::PathView alone = m_path.slice(segment.first, segment.size());
+                          nearest = std::min(nearest, VekCrv::FindClosestPoint(alone, point).distance);
+                      });
+        return nearest;
+    }
+
+private:
+    /// Further than the rounding of a cut moves a point of a segment.
+    static constexpr int64_t kNear = 4;
+
+    vek::PathView m_path;
+    std::vector<vek::Segment> m_segments;
+    BoxTree m_tree;
+};
+
+/// For each segment of a ring, whether it runs along the object's outline rather than the area's.
+std::vector<bool> AlongObject(vek::PathView ring, const Outline& object, const Outline& area) {
+    std::vector<bool> along;
+    for (const vek::Segment& segment : vek::Segments(ring)) {
+        const TamMath::Vector2d middle =
+            segment.isCubic() ? TamMath::CubicBezier(segment.points).At(0.5)
+                              : (TamMath::ToVector(segment.start()) + TamMath::ToVector(segment.end())) * 0.5;
+        const tagPOINT point = TamMath::ToPoint(middle);
+        along.push_back(object.DistanceTo(point) <= area.DistanceTo(point));
+    }
+    return along;
+}
+
+/// A ring of what is left, started where the object's outline first crosses the area's along the area, and run
+/// from there along the object's outline.
+struct TracedRing {
+    double place;
+    Polycurve ring;
+};
+
+/// Nothing for a ring that crosses no outline of the area.
+std::optional<TracedRing> TraceFromFirstCrossing(vek::PathView ring, const Outline& object, const Outline& area) {
+    const std::vector<bool> along = AlongObject(ring, object, area);
+    std::optional<std::pair<double, size_t>> first;
+    size_t node = 0;
+    for (size_t segment = 0; const vek::Segment& piece : vek::Segments(ring)) {
+        if (along[segment] != along[segment == 0 ? along.size() - 1 : segment - 1]) {
+            const double place = PlaceAlong(area.path(), ring.points[node]);
+            if (!first || place < first->first)
+                first = std::pair(place, node);
+        }
+        node = piece.last;
+        ++segment;
+    }
+    if (!first)
+        return std::nullopt;
+    TracedRing traced{first->first, StartedAt(ring, first->second)};
+    if (!AlongObject(traced.ring, object, area).front()) {
+        VekCrv::Reverse(traced.ring.edit());
+        SetTracedNodeTypes(traced.ring.types());
+    }
+    return traced;
+}
+
+/// The stretches of a traced ring along the object's outline, as open runs.
+void AppendRuns(const Polycurve& ring, const Outline& object, const Outline& area, Polycurve& out) {
+    const std::vector<bool> along = AlongObject(ring, object, area);
+    bool inRun = false;
+    for (size_t segment = 0; const vek::Segment& piece : vek::Segments(ring)) {
+        if (along[segment] && !inRun)
+            out.PushBack(piece.start(), vek::kOpenStartNode);
+        if (along[segment]) {
+            for (size_t node = piece.first + 1; node <= piece.last; ++node)
+                out.PushBack(ring.points()[node], ring.types()[node]);
+        }
+        inRun = along[segment];
+        // A run ends where the object's outline meets the area's, on a cut of its segment.
+        if (inRun && (segment + 1 == along.size() || !along[segment + 1]))
+            out.types().back() = vek::NodeKind(out.types().back()) | vek::kNodeJoint;
+        ++segment;
+    }
+}
+
+/// What the area leaves of the object: the rings that the area's outline cuts, in the order of their first crossings
+/// along it, then the object's rings that it does not cut, and with `asArea` the holes that it makes. Without
+/// `asArea` the cut rings give the runs along the object's outline.
+Polycurve Uncovered(const CLP6Path& object, vek::PathView objectPath, const CLP6Path& area, bool asArea) {
     Polycurve rest;
     Subtract(object, area, false, rest, false);
-    return rest;
+
+    Polycurve closedPart;
+    for (const vek::Subpath& subpath : vek::Subpaths(objectPath)) {
+        if (subpath.closed())
+            closedPart.PushBack(subpath);
+    }
+    const Outline objectOutline(closedPart);
+    const Outline areaOutline(AccumulatedArea());
+    std::vector<TracedRing> traced;
+    Polycurve uncut;
+    for (const vek::Subpath& ring : vek::Subpaths(rest)) {
+        if (std::optional<TracedRing> cut = TraceFromFirstCrossing(ring, objectOutline, areaOutline))
+            traced.push_back(std::move(*cut));
+        else if (asArea || AlongObject(ring, objectOutline, areaOutline).front())
+            uncut.PushBack(ring);
+    }
+    std::ranges::stable_sort(traced, {}, &TracedRing::place);
+    Polycurve ordered;
+    for (const TracedRing& cut : traced) {
+        if (asArea)
+            ordered.PushBack(cut.ring);
+        else
+            AppendRuns(cut.ring, objectOutline, areaOutline, ordered);
+    }
+    ordered.PushBack(uncut);
+    return ordered;
 }
 
 }  // namespace
@@ -78,7 +225,7 @@ int CLPWeldIntoGlobalPath(const tagPOINT* points, const NODETYPE* nodeTypes, int
         Polycurve grown;
         if (accumulate)
             Unite(std::array{&area, &object}, grown);
-        const Polycurve result = contact.meets  ? Uncovered(object, area, closedResult != 0)
+        const Polycurve result = contact.meets  ? Uncovered(object, *path, area, closedResult != 0)
                                  : closedResult ? WithHoles(*path, object)
                                                 : *path;
         if (grown.size() > kWeldCapacity || !CopyOut(result, outPoints, outTypes, outCount, capacity))

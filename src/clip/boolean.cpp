@@ -71,6 +71,7 @@ CLP6Path WithLinesClosed(const CLP6Path& path) {
         subpath.closed = true;
         for (CLP6Segment& segment : subpath.segments)
             segment.artificial = false;
+        subpath.segments.front().nodeTypes[0] |= vek::kNodeClosed;
     }
     return closed;
 }

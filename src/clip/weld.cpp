@@ -16,6 +16,11 @@ using vek::PathView;
 
 namespace {
 
+/// Up to so many objects are united one after the other, each with the union of those before it, which decides the
+/// order of the rings and where they start. A union of more is made at once, in the order of its own rings: folding
+/// would cost time quadratic in the objects.
+constexpr size_t kMostFoldedUnion = 8;
+
 /// None when the starts do not rise.
 std::vector<PathView> SplitIntoObjects(PathView path, const int* starts) {
     const auto count = static_cast<int>(path.size());
@@ -48,7 +53,7 @@ std::optional<Combination> CombineObjects(std::span<const PathView> objects, uin
     Combination result;
     if (operands.size() == 1) {
         ResolveOverlaps(operands[0], result.path);
-    } else if (op == kClipUnion && operands.size() > 2) {
+    } else if (op == kClipUnion && operands.size() > kMostFoldedUnion) {
         Unite(Addresses(operands), result.path);
     } else {
         result = Combine(operands[0], operands[1], op, false);

@@ -229,14 +229,28 @@ TEST(Weld, UntouchedSubpathsKeepTheirNodes) {
     EXPECT_EQ(WeldPaths({JoinedPaths({letter, clockwise})}, kClipUnion).path, JoinedPaths({letter, clockwise}));
     EXPECT_EQ(WeldPaths({letter, clockwise}, kClipFirstTrim).path, letter);
 
+    // Closed by its last node alone: a copy of it is closed the same way.
+    const std::vector<tagPOINT> square{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    const std::vector<NODETYPE> plain{vek::kNodeStart, vek::kNodeLineEnd, vek::kNodeLineEnd, vek::kNodeLineEnd,
+                                      vek::kClosingLineNode};
+    const Polycurve lastOnly(square.data(), plain.data(), square.size());
+    const std::pair<std::vector<Polycurve>, uint32_t> copies[] = {
+        {{lastOnly, clockwise}, kClipUnion},
+        {{lastOnly, clockwise}, kClipDifference},
+        {{lastOnly}, kClipUnion},
+        {{lastOnly, lastOnly}, kClipIntersection},
+    };
+    for (const auto& [objects, op] : copies)
+        EXPECT_EQ(Polycurve(WeldPaths(objects, op).path.view().slice(0, square.size())), lastOnly) << op;
+
     // A closed subpath that stops short of its start is closed by a line, after which its last corner is no end.
     const std::vector<tagPOINT> corners{{0, 0}, {100, 0}, {0, 100}};
     const std::vector<NODETYPE> types{vek::kNodeStart, vek::kNodeLineEnd, vek::kClosingLineNode};
     const Polycurve united =
         WeldPaths({Polycurve(corners.data(), types.data(), corners.size()), clockwise}, kClipUnion).path;
-    EXPECT_TRUE(HasOnlyClosedRings(united));
-    EXPECT_EQ(std::vector(united.types().begin() + 1, united.types().begin() + 4),
-              (std::vector<NODETYPE>{vek::kNodeLineEnd, vek::kNodeLineEnd, vek::kClosingLineNode}));
+    EXPECT_EQ(std::vector(united.types().begin(), united.types().begin() + 4),
+              (std::vector<NODETYPE>{vek::kNodeStart, vek::kNodeLineEnd, vek::kNodeLineEnd, vek::kClosingLineNode}));
+    EXPECT_EQ(united.points()[3], corners.front());
 }
 
 TEST(Weld, NothingLeftIsAFailure) {
@@ -278,6 +292,37 @@ TEST(Weld, FurtherObjectsAreFoldedIn) {
 
     const Welded split = WeldPaths(objects, kClipSplitThree);
     EXPECT_EQ(CoveredArea(PartOf(split.path, split.starts.data(), 0)), 50 * 20 + 150 * 30);
+}
+
+std::vector<std::vector<tagPOINT>> SubpathPoints(const Polycurve& path) {
+    std::vector<std::vector<tagPOINT>> subpaths;
+    for (const vek::Subpath& subpath : vek::Subpaths(path))
+        subpaths.emplace_back(subpath.points.begin(), subpath.points.end());
+    return subpaths;
+}
+
+// Each further object is united with the result so far, as a second operand: so an untouched ring of it comes at
+// the first pair, and a ring that it cuts starts on its own outline.
+TEST(Weld, AUnionOfAFewObjectsTakesEachWithTheUnionBeforeIt) {
+    const Polycurve first = BoxPath(0, 0, 100, 100);
+    const Polycurve second = BoxPath(200, 0, 300, 100);
+    const std::vector<tagPOINT> firstRing{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    const std::vector<tagPOINT> secondRing{{200, 0}, {300, 0}, {300, 100}, {200, 100}, {200, 0}};
+    const struct {
+        const char* name;
+        Polycurve third;
+        std::vector<std::vector<tagPOINT>> subpaths;
+    } cases[] = {
+        {"apart from both",
+         BoxPath(400, 0, 500, 100),
+         {firstRing, {{400, 0}, {500, 0}, {500, 100}, {400, 100}, {400, 0}}, secondRing}},
+        {"across the second",
+         BoxPath(250, 50, 350, 150),
+         {firstRing,
+          {{300, 50}, {350, 50}, {350, 150}, {250, 150}, {250, 100}, {200, 100}, {200, 0}, {300, 0}, {300, 50}}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SubpathPoints(WeldPaths({first, second, c.third}, kClipUnion).path), c.subpaths) << c.name;
 }
 
 TEST(Weld, OneObjectIsResolvedByTheNonZeroRule) {
@@ -384,13 +429,6 @@ TEST(Boolean, ARunOfALineKeepsTheFlagsOfTheLinesOwnEnds) {
         const Polycurve result = Combined(line, square, op);
         EXPECT_EQ(std::vector(result.types().begin(), result.types().end()), types) << op;
     }
-}
-
-std::vector<std::vector<tagPOINT>> SubpathPoints(const Polycurve& path) {
-    std::vector<std::vector<tagPOINT>> subpaths;
-    for (const vek::Subpath& subpath : vek::Subpaths(path))
-        subpaths.emplace_back(subpath.points.begin(), subpath.points.end());
-    return subpaths;
 }
 
 // Pair by pair of subpaths, each of the first operand with each of the second: a subpath that meets nothing of the

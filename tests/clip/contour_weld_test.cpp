@@ -10,6 +10,7 @@
 #include "vekgfx/clip/accumulated_area.h"
 #include "vekgfx/clip/break_up.h"
 #include "vekgfx/clip/subpaths.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/subpaths.h"
 
 namespace {
@@ -397,6 +398,24 @@ TEST(ContourWeld, DroppingTwistsTakesTheSenseOfACubicLoopFromWhereTheCurveRuns) 
     }
 }
 
+TEST(ContourWeld, DroppingTwistsJudgesTheLoopOfAnOpenContourAsItIsDrawn) {
+    // The loop runs from the crossing at (0, 0) along a cubic that bulges so far against its control polygon that the
+    // polygon runs clockwise, while the loop itself runs anticlockwise, as the contour does.
+    Polycurve contour;
+    contour.MoveTo({20000, -16000});
+    contour.LineTo({-100000, 80000});
+    contour.CubicTo({110000, -190000}, {-80000, -160000}, {90000, 60000});
+    contour.LineTo({-18000, -12000});
+    ASSERT_GT(contour.GetArea(), 0);
+
+    const Weld weld(contour, {.dropTwists = true});
+    ASSERT_EQ(weld.subpaths(), 2);
+    const Polycurve loop(weld.path.view().slice(3, weld.path.size() - 3));
+    EXPECT_EQ(loop.points().front(), loop.points().back());
+    EXPECT_NEAR(loop.GetArea(), 7.2756e9, 1e7);
+    EXPECT_LT(VekCrv::GetPolygonArea(loop.points()), 0);
+}
+
 TEST(ContourWeld, ALoopedCubicIsSplit) {
     Polycurve looped;
     looped.MoveTo({0, 0});
@@ -518,6 +537,8 @@ TEST_F(AccumulatedArea, AnObjectThatOnlyTouchesTheAreaIsLeftWhole) {
     for (const auto& c : cases) {
         CLPCreateGlobalPath();
         ASSERT_EQ(Add(BoxPath(0, 0, 100, 100)), 1) << c.name;
+        ASSERT_EQ(Add(c.object, false), 1) << c.name;
+        EXPECT_EQ(m_out.path(), c.object) << c.name << ", open";
         ASSERT_EQ(Add(c.object), 1) << c.name;
         EXPECT_EQ(m_out.path(), c.object) << c.name;
         // Both stay in the area: a third object over both is left nothing.
@@ -535,8 +556,45 @@ TEST_F(AccumulatedArea, TheHolesThatTheAreaMakesFollowWhatIsLeft) {
     EXPECT_EQ(
         m_out.path(),
         JoinedPaths(
-            {PolygonPath({{50, -10}, {200, -10}, {200, 110}, {50, 110}, {50, 100}, {100, 100}, {100, 0}, {50, 0}}),
+            {PolygonPath({{50, 0}, {50, -10}, {200, -10}, {200, 110}, {50, 110}, {50, 100}, {100, 100}, {100, 0}}),
              BoxPath(150, 20, 160, 30)}));
+}
+
+// A ring that the area cuts starts where the object's outline crosses the area's, at the crossing that comes first
+// along the area's nodes, and runs from there along the object's outline, against its own sense where need be. The
+// rings go in the order of those crossings, and the object's uncut rings follow. The open result gives the same
+// stretches of the object's outline, one run each.
+TEST_F(AccumulatedArea, WhatIsLeftStartsAtItsFirstCrossingAlongTheArea) {
+    const Polycurve startsOutside = PolygonPath({{150, 50}, {150, 150}, {50, 150}, {50, 50}});
+    const std::vector<tagPOINT> cornerLeft{{100, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 100}};
+    std::vector<tagPOINT> cornerRing = cornerLeft;
+    cornerRing.push_back({100, 100});
+    const std::vector<tagPOINT> rightEnd{{100, 40}, {150, 40}, {150, 60}, {100, 60}};
+    const std::vector<tagPOINT> leftEnd{{0, 60}, {-50, 60}, {-50, 40}, {0, 40}};
+    const struct {
+        const char* name;
+        Polycurve object;
+        Polycurve closed;
+        Polycurve open;
+    } cases[] = {
+        {"started outside the area", startsOutside, PolygonPath(cornerRing), PolylinePath(cornerLeft)},
+        {"clockwise", PolygonPath({{150, 50}, {50, 50}, {50, 150}, {150, 150}}), PolygonPath(cornerRing),
+         PolylinePath(cornerLeft)},
+        {"a bar across it", PolygonPath({{-50, 40}, {150, 40}, {150, 60}, {-50, 60}}),
+         JoinedPaths({PolygonPath(rightEnd), PolygonPath(leftEnd)}),
+         JoinedPaths({PolylinePath(rightEnd), PolylinePath(leftEnd)})},
+        {"beside a ring that it does not cut", JoinedPaths({BoxPath(300, 0, 400, 100), startsOutside}),
+         JoinedPaths({PolygonPath(cornerRing), BoxPath(300, 0, 400, 100)}),
+         JoinedPaths({PolylinePath(cornerLeft), BoxPath(300, 0, 400, 100)})},
+    };
+    for (const auto& c : cases) {
+        CLPCreateGlobalPath();
+        ASSERT_EQ(Add(BoxPath(0, 0, 100, 100)), 1) << c.name;
+        ASSERT_EQ(Add(c.object, false), 1) << c.name;
+        EXPECT_EQ(m_out.path(), c.open) << c.name;
+        ASSERT_EQ(Add(c.object), 1) << c.name;
+        EXPECT_EQ(m_out.path(), c.closed) << c.name;
+    }
 }
 
 /// A strip between `base` and a zigzag of `edges` edges that swings from `low` to `high`.
@@ -545,6 +603,25 @@ Polycurve Saw(int edges, int base, int low, int high) {
     for (int i = 0; i <= edges; ++i)
         corners.push_back({i * 100, i % 2 ? high : low});
     return PolygonPath(corners);
+}
+
+// What is left lies inside the object and outside the area, whatever the boxes of the rings: a ring of the area
+// within the object's box but outside its outline is no hole, and a ring of the object under the area is gone.
+TEST_F(AccumulatedArea, WhatIsLeftHasNoRingOfTheWrongSide) {
+    const Polycurve area = JoinedPaths({BoxPath(0, 0, 100, 100), BoxPath(300, 300, 310, 310)});
+    const Polycurve objects[] = {
+        PolygonPath({{50, 50}, {400, 50}, {400, 120}, {120, 120}, {120, 400}, {50, 400}}),
+        JoinedPaths({BoxPath(50, 50, 150, 150), BoxPath(10, 10, 20, 20)}),
+    };
+    for (const Polycurve& object : objects) {
+        CLPCreateGlobalPath();
+        ASSERT_EQ(Add(area), 1);
+        ASSERT_EQ(Add(object), 1);
+        EXPECT_EQ(AreaBetween(ToPolygons(m_out.path()),
+                              OracleOp(ToPolygons(object), ToPolygons(area), ClipperLib::ctDifference)),
+                  0);
+        EXPECT_EQ(CRV_NumSubpaths(m_out.path().types()), 1);
+    }
 }
 
 TEST_F(AccumulatedArea, ASharedBorderIsNoRowOfCrossings) {

@@ -284,7 +284,8 @@ Polycurve WithoutTwists(const Polycurve& traced, bool positive) {
 
     Polycurve kept;
     for (const MeasuredLoop& loop : loops) {
-        const bool withContour = (VekCrv::GetPolygonArea(loop.nodes.points) > 0) == positive;
+        // As drawn: a cubic can bulge against its control polygon far enough to turn the polygon's sense round.
+        const bool withContour = (loop.area > 0) == positive;
         const bool isOpenRun = loop.nodes.points.front() != loop.nodes.points.back();
         if (isOpenRun || withContour != IsHole(loop, loops))
             kept.PushBack(loop.nodes);

@@ -154,8 +154,9 @@ void TraceRing(const PieceGraph& graph, Dart start, const Tracing& tracing, std:
 }  // namespace
 
 void CLP6EmitWholeSubpath(std::span<const CLP6Segment> segments, bool closed, Polycurve& out) {
+    // A closed subpath keeps its start node as it came, also where only its last node tells that it is closed.
     const NODETYPE startType = WithNodeKind(segments.front().nodeTypes[0], kNodeStart);
-    out.PushBack(segments.front().start(), WithNodeFlags(startType, kNodeClosed, closed));
+    out.PushBack(segments.front().start(), closed ? startType : WithoutNodeFlags(startType, kNodeClosed));
     for (const CLP6Segment& segment : segments)
         AppendSegment(segment, out);
     out.types().back() = WithNodeFlags(out.types().back(), kNodeClosed, closed);
