@@ -293,6 +293,21 @@ TEST(WideLine, CountsInTenthsOfADegree) {
     EXPECT_EQ(GetVectorAngle({0, 1}), 2700);
 }
 
+TEST(WideLine, ShortRoundJoinTakesTheMiddleAngleRoundedDown) {
+    // Bends of 10.1 degrees either way: the outer side of each round join gets one point, halfway round.
+    constexpr int32_t kHalf = 1'000'000;
+    const auto fromNode = [](tagPOINT v) { return tagPOINT{2'000'000 + v.x, v.y}; };
+    for (const auto& [leaving, middle] : {std::pair{tagPOINT{984'503, 175'367}, 849}, {{984'503, -175'367}, 2750}}) {
+        ASSERT_EQ(GetVectorAngle(leaving), middle == 849 ? 3499 : 101);
+        Polycurve band;
+        CWideline({true, ThreadCap::Butt, ThreadJoin::Round, kHalf, kHalf}, band)
+            .Render({{{0, 0}, fromNode({}), fromNode(leaving)}, false});
+        const std::span<const tagPOINT> points = band.points();
+        EXPECT_NE(std::ranges::find(points, fromNode(VectorAt(middle, kHalf))), points.end()) << middle;
+        EXPECT_EQ(std::ranges::find(points, fromNode(VectorAt(middle + 1, kHalf))), points.end()) << middle;
+    }
+}
+
 TEST(WideLine, ThreadsLieAtTheirOffsetsOnBothLegs) {
     const Polycurve bend = PolylinePath({{0, 0}, {100'000, 0}, {100'000, 100'000}});
     const TOV_OUTLINE outline = Wide(PlainPen(10'000), 4, {Thread(0), Thread(3)});

@@ -51,8 +51,9 @@ void CWideline::AddArc(tagPOINT node, int from, int to, Side side) {
     const int sense = side == Side::Front ? 1 : -1;
     const int sweep = Normalized((to - from) * sense);
     const auto add = [&](int turned) { AddOffsetPoint(side, node, VectorAt(from + turned * sense, m_halfWidth)); };
+    // A short arc is its middle point alone, at the angle halfway between, rounded down on either side.
     if (sweep < kArcStep)
-        return add(sweep / 2);
+        return add(side == Side::Front ? sweep / 2 : (sweep + 1) / 2);
     for (int turned = 0; turned < sweep; turned += kArcStep)
         add(turned);
     add(sweep);
