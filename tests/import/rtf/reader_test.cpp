@@ -577,6 +577,16 @@ TEST(RtfReader, AParagraphResetClearsTheStopsBeforeIt) {
     }
 }
 
+// A size below nothing cannot be drawn: like a size of 0 it keeps the one before.
+TEST(RtfReader, ASizeOfNothingOrLessKeepsTheSizeBefore) {
+    const Played played = Play("{\\rtf1\\fs24 a\\fs0 b\\fs-24 c\\fs20 d}");
+    ASSERT_EQ(played.result, 0u);
+    ASSERT_EQ(played.runs.size(), 4u);
+    EXPECT_EQ(played.runs[1].size, 42333);
+    EXPECT_EQ(played.runs[2].size, 42333);
+    EXPECT_EQ(played.runs[3].size, 35277);
+}
+
 // A style is read into a fresh record, which carries the keyboard languages: applying it brings them back unless
 // the style names languages of its own.
 TEST(RtfReader, AStyleBringsItsLanguages) {
