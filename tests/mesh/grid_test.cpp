@@ -78,6 +78,22 @@ TEST(MeshGrid, SpacesTheNodesOfARectangleEvenly) {
     EXPECT_EQ(places.size(), 20u);
 }
 
+// Where two grid lines end inside one segment of the contour, the piece between them is cut from the segment once,
+// at both places: the second node is the point at its own place, the one from which the next piece starts, and not
+// one cut again from the first cut's rounded points. Up the slanted side, the places of the rows are 110 y / 13000
+// for the box's points at y 37, 73 and 110.
+TEST(MeshGrid, NodesInsideOneSegmentLieAtTheirOwnPlaces) {
+    const WCoonsPatchMesh mesh = MeshOver(PolygonPath({{0, 0}, {30, 110}, {100, 110}, {100, 0}}), {1, 3});
+    const tagPOINT expected[] = {{0, 0}, {9, 34}, {19, 68}, {28, 102}};
+    for (int row = 0; row <= 3; ++row) {
+        for (const bool horizontal : {false, true}) {
+            const tagPOINT node = GridPoint(mesh, {0, row}, horizontal);
+            EXPECT_EQ(node.x, expected[row].x) << row << " " << horizontal;
+            EXPECT_EQ(node.y, expected[row].y) << row << " " << horizontal;
+        }
+    }
+}
+
 TEST(MeshGrid, RefusesAContourThatEndsInsideACurve) {
     const VekCrv::Polycurve circle = CirclePath({}, 1000);
     const vek::PathView path = circle;

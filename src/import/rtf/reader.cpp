@@ -658,8 +658,8 @@ bool CRTF_Reader::ReadStyleSheet() {
     const auto fresh = [this] {
         CRTF_Properties style;
         style.ResetParagraph(m_defaultTab, PexIsRTLWindow());
+        // Like any fresh record, a style carries the keyboard languages unless it names others.
         style.ResetCharacter(m_keyboard, m_farEastKeyboard);
-        style.setMask &= kInTable;
         return style;
     };
     CRTF_Properties style = fresh();

@@ -561,6 +561,54 @@ TEST(RtfReader, ParagraphsCarryAlignmentIndentsAndTabs) {
     EXPECT_EQ(played.paragraphs[2].alignment, udi::ParagraphAlignment::None);
 }
 
+// A paragraph reset leaves no stop of the paragraph before it behind: neither its kind nor its leader.
+TEST(RtfReader, AParagraphResetClearsTheStopsBeforeIt) {
+    const Played played = Play("{\\rtf1\\deftab720\\tldot\\tqr\\tx1440 a\\par\\pard\\tx2880 b\\par\\pard c\\par}");
+    ASSERT_EQ(played.result, 0u);
+    ASSERT_EQ(played.paragraphs.size(), 3u);
+    const auto& first = played.paragraphs[0].tabs.stops[0];
+    EXPECT_EQ(first.hasLeader, 1u);
+    EXPECT_EQ(first.alignment, udi::TabStop::Alignment::Right);
+    for (size_t i = 1; i < 3; ++i) {
+        const auto& stop = played.paragraphs[i].tabs.stops[0];
+        EXPECT_EQ(stop.hasLeader, 0u) << i;
+        EXPECT_EQ(stop.alignment, udi::TabStop::Alignment::Left) << i;
+        EXPECT_EQ(stop.position, i == 1 ? 508000 : 127000) << i;
+    }
+}
+
+// A size below nothing cannot be drawn: like a size of 0 it keeps the one before.
+TEST(RtfReader, ASizeOfNothingOrLessKeepsTheSizeBefore) {
+    const Played played = Play("{\\rtf1\\fs24 a\\fs0 b\\fs-24 c\\fs20 d}");
+    ASSERT_EQ(played.result, 0u);
+    ASSERT_EQ(played.runs.size(), 4u);
+    EXPECT_EQ(played.runs[1].size, 42333);
+    EXPECT_EQ(played.runs[2].size, 42333);
+    EXPECT_EQ(played.runs[3].size, 35277);
+}
+
+// A style is read into a fresh record, which carries the keyboard languages: applying it brings them back unless
+// the style names languages of its own.
+TEST(RtfReader, AStyleBringsItsLanguages) {
+    const struct {
+        const char* document;
+        uint16_t language;
+    } cases[] = {
+        {"{\\rtf1\\deflang1033{\\stylesheet{\\s1 Normal;}}\\lang1049\\s1 text\\par}", 1033},
+        {"{\\rtf1\\deflang1033{\\stylesheet{\\s1 Normal;}}\\s1\\lang1049 text\\par}", 1049},
+        {"{\\rtf1\\deflang1033{\\stylesheet{\\s1\\lang1036 French;}}\\lang1049\\s1 text\\par}", 1036},
+        {"{\\rtf1\\deflang1033{\\stylesheet{\\s1 Normal;}}\\lang1049\\s2 text\\par}", 1049},
+    };
+    for (const auto& test : cases) {
+        const Played played = Play(test.document);
+        ASSERT_EQ(played.result, 0u) << test.document;
+        ASSERT_EQ(played.runs.size(), 1u) << test.document;
+        EXPECT_EQ(played.runs[0].language.GetWinLangID(), test.language) << test.document;
+        ASSERT_FALSE(played.paragraphs.empty()) << test.document;
+        EXPECT_EQ(played.paragraphs[0].language.GetWinLangID(), test.language) << test.document;
+    }
+}
+
 TEST(RtfReader, DropCapOpensTheParagraphThatFollowsIt) {
     const Played played = Play("{\\rtf1{\\dropcapli2\\f0 W\\par}ord follows\\par}");
     ASSERT_EQ(played.result, 0u);
