@@ -52,6 +52,20 @@ TEST(ImageHandle, DuplicatesChooseTheirLevels) {
     EXPECT_THAT(LevelWidths(ImagePtr(UDIIMGDuplicateBaseImage(image.get()))), ElementsAre(80));
 }
 
+// The base level's accessors answer from the first level whatever levels follow it, and with or without a mask asked.
+TEST(ImageHandle, TheBaseLevelAnswersForTheHandle) {
+    const ImagePtr image = WithRampMask(ImageOf(GradientPicture(80, 16)));
+    BuildLevels(image);
+    _RIMAGE* mask = nullptr;
+    EXPECT_EQ(UDIIMGGetBaseImageWithMask(image.get(), &mask, 1), image->levels.front()->image());
+    EXPECT_EQ(mask, UDIIMGGetMask(image.get()));
+    EXPECT_NE(mask, nullptr);
+    EXPECT_EQ(UDIIMGGetBaseImageWithMask(image.get(), nullptr, 0), UDIIMGGetBaseImage(image.get()));
+    mask = image->levels.front()->image();
+    EXPECT_EQ(UDIIMGGetBaseImageWithMask(nullptr, &mask, 0), nullptr);
+    EXPECT_EQ(mask, nullptr);
+}
+
 TEST(ImageHandle, ACopyOfARasterOutlivesItWithItsColours) {
     for (const R_IMG_ENUM type :
          {kRasterBGR, kRasterCMYK, kRasterGray, kRasterMono, kRasterPaletted, kRasterPaletted8}) {
