@@ -170,7 +170,7 @@ _RIMAGE* UDIIMGGetMask(const UDIIMG* image) {
     return base ? base->mask.get() : nullptr;
 }
 
-_RIMAGE* UDIIMGGetBaseImageWithMask(const UDIIMG* image, _RIMAGE** mask) {
+_RIMAGE* UDIIMGGetBaseImageWithMask(const UDIIMG* image, _RIMAGE** mask, int) {
     const UDIIMG_LEVEL* base = BaseLevelOf(image);
     return ExposeLevel(base, nullptr, mask) ? base->image() : nullptr;
 }

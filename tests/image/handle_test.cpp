@@ -52,6 +52,39 @@ TEST(ImageHandle, DuplicatesChooseTheirLevels) {
     EXPECT_THAT(LevelWidths(ImagePtr(UDIIMGDuplicateBaseImage(image.get()))), ElementsAre(80));
 }
 
+// A level with a missing plate would hand out a plate that is not there, so it is not made, and its rasters stay the
+// caller's. A whole one takes them, grey plates as ink plates.
+TEST(ImageHandle, ASpotInkLevelHoldsEveryPlateOrNone) {
+    RasterPtr gray = BlankRaster(kRasterGray, 5, 3);
+    RasterPtr ink = BlankRaster(kRasterInk, 5, 3);
+    _RIMAGE* missing[] = {gray.get(), nullptr};
+    EXPECT_EQ(UDIIMGCreateDeviceNLevel(2, missing, nullptr), nullptr);
+    EXPECT_EQ(RIPGetImageType(gray.get()), kRasterGray);
+
+    _RIMAGE* both[] = {gray.release(), ink.release()};
+    UDIIMG_LEVEL* level = UDIIMGCreateDeviceNLevel(2, both, nullptr);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->plates.size(), 2u);
+    EXPECT_EQ(RIPGetImageType(level->image()), kRasterInk);
+    EXPECT_EQ(level->width, 5);
+    EXPECT_EQ(level->height, 3);
+    UDIIMGFreeLevel(level);
+}
+
+// The base level's accessors answer from the first level whatever levels follow it, and with or without a mask asked.
+TEST(ImageHandle, TheBaseLevelAnswersForTheHandle) {
+    const ImagePtr image = WithRampMask(ImageOf(GradientPicture(80, 16)));
+    BuildLevels(image);
+    _RIMAGE* mask = nullptr;
+    EXPECT_EQ(UDIIMGGetBaseImageWithMask(image.get(), &mask, 1), image->levels.front()->image());
+    EXPECT_EQ(mask, UDIIMGGetMask(image.get()));
+    EXPECT_NE(mask, nullptr);
+    EXPECT_EQ(UDIIMGGetBaseImageWithMask(image.get(), nullptr, 0), UDIIMGGetBaseImage(image.get()));
+    mask = image->levels.front()->image();
+    EXPECT_EQ(UDIIMGGetBaseImageWithMask(nullptr, &mask, 0), nullptr);
+    EXPECT_EQ(mask, nullptr);
+}
+
 TEST(ImageHandle, ACopyOfARasterOutlivesItWithItsColours) {
     for (const R_IMG_ENUM type :
          {kRasterBGR, kRasterCMYK, kRasterGray, kRasterMono, kRasterPaletted, kRasterPaletted8}) {

@@ -73,8 +73,8 @@ VEKGFX_API void PrepareBitmapFillState(const DISPATTRIB* bundle, IUDI* port, IUD
 
 /// Sends the part of the prepared fill that lies under the glyphs of `run`, clipped to them, as one image. The glyphs
 /// are those of `style` at `height` units, each turned by the style's angle, placed at their positions and then under
-/// `matrix`, which may be null.
+/// `matrix`, which may be null. The argument before the run is not read.
 /// Always 0: failures are quiet.
 VEKGFX_API UDI_RC RenderGlyphOutlineFill(const DISPATTRIB* bundle, IUDI* port, const TXT_FontInfo* style,
                                          const MATRIX* matrix, uint32_t height, const BITMAP_FILL_STATE* state,
-                                         const UDI_DRAWCHARS* run);
+                                         const void* unused, const UDI_DRAWCHARS* run);

@@ -131,6 +131,7 @@ VEKGFX_API void UDIIMGFreeLevel(UDIIMG_LEVEL* level, const UDIIMG* owner = nullp
 VEKGFX_API bool UDIIMGHasMultiResImages(const UDIIMG* image);
 VEKGFX_API _RIMAGE* UDIIMGGetBaseImage(const UDIIMG* image);
 VEKGFX_API _RIMAGE* UDIIMGGetMask(const UDIIMG* image);
-VEKGFX_API _RIMAGE* UDIIMGGetBaseImageWithMask(const UDIIMG* image, _RIMAGE** mask);
+/// The third argument is not read.
+VEKGFX_API _RIMAGE* UDIIMGGetBaseImageWithMask(const UDIIMG* image, _RIMAGE** mask, int = 0);
 VEKGFX_API bool UDIIMGGetBaseDeviceNImage(const UDIIMG* image, _RIMAGE** plates);
 VEKGFX_API bool UDIIMGGetBaseDeviceNImageWithMask(const UDIIMG* image, _RIMAGE** plates, _RIMAGE** mask);

@@ -264,7 +264,7 @@ UDI_RC ComplexText::OnDrawChars(const UDI_DRAWCHARS& run) {
     const TOV_FILL* fill = bundle->GetPrimaryFill();
     if (fill && fill->GetTOVTiling() && m_rasterState.IsReady() && !TOVOutlineDraws(bundle->GetPrimaryOutline())) {
         RenderGlyphOutlineFill(bundle, &Child(), &m_state.style, &m_styleMatrix, m_state.style.size, &m_rasterState,
-                               &run);
+                               nullptr, &run);
         return UDIRC_OK;
     }
     tagRECT box = TamMath::IsEmpty(m_state.box) ? m_state.BoundsOf(run) : m_state.box;

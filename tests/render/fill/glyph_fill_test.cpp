@@ -74,7 +74,7 @@ TEST_P(GlyphFill, ShowsThePatternInsideTheGlyphsOnly) {
     BITMAP_FILL_STATE state;
     PrepareBitmapFillState(&bundle, text, text, nullptr, &kBox, &state);
     ASSERT_TRUE(state.IsReady());
-    EXPECT_EQ(RenderGlyphOutlineFill(&bundle, text, &info, nullptr, kEm, &state, &chars), UDIRC_OK);
+    EXPECT_EQ(RenderGlyphOutlineFill(&bundle, text, &info, nullptr, kEm, &state, nullptr, &chars), UDIRC_OK);
 
     RasterPort whole(kWidth, kHeight);
     const VekCrv::RectanglePath box = VekCrv::BuildRectangle(kBox);
@@ -127,7 +127,7 @@ TEST(GlyphFillOutside, SendsNothing) {
     const vek::OwnedFont font = vek::OpenFont(nullptr, info);
     const TextRun run = SetText(font.get(), u"far", PixelGrid::At(120, 40));
     const UDI_DRAWCHARS chars(3, run.characters.data(), run.positions.data());
-    EXPECT_EQ(RenderGlyphOutlineFill(&bundle, port, &info, nullptr, kEm, &state, &chars), UDIRC_OK);
+    EXPECT_EQ(RenderGlyphOutlineFill(&bundle, port, &info, nullptr, kEm, &state, nullptr, &chars), UDIRC_OK);
     const Picture drawn = port.Result();
     EXPECT_TRUE(std::ranges::all_of(drawn.pixels, [](Rgba pixel) { return pixel == Rgba{255, 255, 255}; }));
 }

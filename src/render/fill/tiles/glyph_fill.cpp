@@ -122,7 +122,8 @@ void DrawGlyphFill(IUDI& port, const TXT_FontInfo& style, const MATRIX* matrix, 
 }  // namespace VekGfx::tiles
 
 UDI_RC RenderGlyphOutlineFill(const DISPATTRIB* bundle, IUDI* port, const TXT_FontInfo* style, const MATRIX* matrix,
-                              uint32_t height, const BITMAP_FILL_STATE* state, const UDI_DRAWCHARS* run) {
+                              uint32_t height, const BITMAP_FILL_STATE* state, const void* /*unused*/,
+                              const UDI_DRAWCHARS* run) {
     if (!bundle || !bundle->GetPrimaryFill() || !port || !style || !state || !state->IsReady() || !run)
         return UDIRC_OK;
     VekGfx::Guarded([&] {
