@@ -574,6 +574,12 @@ public:
             m_bytes.U32(value);
         m_table[index] = 4 * body.size();
     }
+    /// A record whose header names `index`, whatever the table holds for it.
+    void RecordNamed(const char* kind, uint32_t index, std::initializer_list<uint32_t> body) {
+        m_bytes.Text(std::string_view(kind, 4)).U32(index);
+        for (const uint32_t value : body)
+            m_bytes.U32(value);
+    }
     /// A message without payload.
     void Message(uint32_t id) { Record("UDIM", {id, 0, 0}); }
     /// A record of another file, under its own index, for which the table makes room.
@@ -651,6 +657,53 @@ TEST(TaggedFile, HandMadeControlRecordsPlayAsTheirKindsSay) {
         if (message.id != UDIMSG_SETCALLBACKDATA)
             ids.push_back(message.id);
     EXPECT_THAT(ids, ElementsAre(2u, 9u, 4u, 15u));
+}
+
+// Jumps are records like the others: a version jump that is not taken is held to its table length, so that the
+// longer one of a later writer leaves the read on the next record, and a jump that is taken must be a record of the
+// table whose length covers what it holds.
+TEST(TaggedFile, JumpRecordsKeepToTheirTableEntries) {
+    const auto messagesOf = [](const Playback& played) {
+        std::vector<uint32_t> ids;
+        for (const auto& message : played.log->messages)
+            if (message.id != UDIMSG_SETCALLBACKDATA)
+                ids.push_back(message.id);
+        return ids;
+    };
+    {
+        HandMadeFile file;
+        const uint32_t prolog = file.Reserve();
+        const uint32_t target = file.Reserve();
+        file.Record("RCRS", {});
+        file.Mark(prolog);
+        file.Message(2);
+        file.Record("JGEQ", {2600, target, 0xBEEF});
+        file.Message(4);
+        file.Mark(target);
+        file.Message(7);
+        file.Record("RET!", {});
+        file.Record("RET!", {});
+        const Playback played = PlayFile(file.Finish(prolog));
+        EXPECT_EQ(played.result, UDIRC_OK);
+        EXPECT_THAT(messagesOf(played), ElementsAre(2u, 4u, 7u));
+    }
+    for (const bool inTable : {false, true}) {
+        SCOPED_TRACE(inTable ? "an entry shorter than the jump" : "an index beyond the table");
+        HandMadeFile file;
+        const uint32_t prolog = file.Reserve();
+        const uint32_t target = file.Reserve();
+        const uint32_t empty = file.Reserve();
+        file.Record("RCRS", {});
+        file.Mark(prolog);
+        file.Message(2);
+        file.RecordNamed("JMP!", inTable ? empty : 1000, {target});
+        file.Message(4);
+        file.Mark(target);
+        file.Message(7);
+        file.Record("RET!", {});
+        file.Record("RET!", {});
+        EXPECT_EQ(PlayFile(file.Finish(prolog)).result, UDIRC_BADINDEX);
+    }
 }
 
 // The player lets a shape go once the next one is read, keeping only its record: a draw that names it later has it
