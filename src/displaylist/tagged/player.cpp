@@ -492,6 +492,7 @@ void CBUDIPlayer64::InterpretRecords(IUDI& port) {
             // The jump's own record is held to its length like any other; the read then goes on at the target.
             if (consumed > in.GetRecordPosition(index))
                 throw UDIRC_BADINDEX;
+            ReportProgress(index);
             in.PopFrame();
             continue;
         }

@@ -33,6 +33,7 @@
 #include "vekgfx/image/archive.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
+#include "vekplatform/host/progress.h"
 #include "vekplatform/io/base_io.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/raster/image.h"
@@ -686,6 +687,34 @@ TEST(TaggedFile, JumpRecordsKeepToTheirTableEntries) {
         const Playback played = PlayFile(file.Finish(prolog));
         EXPECT_EQ(played.result, UDIRC_OK);
         EXPECT_THAT(messagesOf(played), ElementsAre(2u, 4u, 7u));
+    }
+    {
+        // A jump that is taken counts for the progress as any record of the play does.
+        class Percents final : public TamUtl::ITaskProgress {
+        public:
+            void ReportProgress(uint32_t percent) override { reported.push_back(percent); }
+            bool IsCancelled() override { return false; }
+            std::vector<uint32_t> reported;
+        } progress;
+        HandMadeFile file;
+        const uint32_t prolog = file.Reserve();
+        const uint32_t target = file.Reserve();
+        file.Record("RCRS", {});
+        file.Mark(prolog);
+        file.Message(2);
+        file.Record("JMP!", {target});
+        file.Mark(target);
+        file.Message(4);
+        file.Record("RET!", {});
+        file.Record("RET!", {});
+        const std::vector<uint8_t> bytes = file.Finish(prolog);
+        BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(bytes), &progress, nullptr, nullptr);
+        ASSERT_TRUE(handle);
+        const udi::PortPtr port(UDICreatePort(new support::RecordingBackEnd, {}));
+        EXPECT_EQ(BUDI_PlayFile(handle, port.get()), UDIRC_OK);
+        BUDI_TermPlayer(handle);
+        // Twelve entries: the three reserved ones, the two positions and the records from index 5 to 11.
+        EXPECT_THAT(progress.reported, ElementsAre(0u, 6 * 100u / 12, 7 * 100u / 12, 8 * 100u / 12));
     }
     for (const bool inTable : {false, true}) {
         SCOPED_TRACE(inTable ? "an entry shorter than the jump" : "an index beyond the table");
