@@ -664,75 +664,57 @@ TEST(TaggedFile, HandMadeControlRecordsPlayAsTheirKindsSay) {
 // longer one of a later writer leaves the read on the next record, and a jump that is taken must be a record of the
 // table whose length covers what it holds.
 TEST(TaggedFile, JumpRecordsKeepToTheirTableEntries) {
-    const auto messagesOf = [](const Playback& played) {
-        std::vector<uint32_t> ids;
-        for (const auto& message : played.log->messages)
-            if (message.id != UDIMSG_SETCALLBACKDATA)
-                ids.push_back(message.id);
-        return ids;
-    };
-    {
+    // Messages 2, 4 and 7, with the jump between the first two and its target before the last.
+    const auto fileAround = [](const std::function<void(HandMadeFile&, uint32_t)>& writeJump) {
         HandMadeFile file;
         const uint32_t prolog = file.Reserve();
         const uint32_t target = file.Reserve();
         file.Record("RCRS", {});
         file.Mark(prolog);
         file.Message(2);
-        file.Record("JGEQ", {2600, target, 0xBEEF});
+        writeJump(file, target);
         file.Message(4);
         file.Mark(target);
         file.Message(7);
         file.Record("RET!", {});
         file.Record("RET!", {});
-        const Playback played = PlayFile(file.Finish(prolog));
-        EXPECT_EQ(played.result, UDIRC_OK);
-        EXPECT_THAT(messagesOf(played), ElementsAre(2u, 4u, 7u));
-    }
-    {
-        // A jump that is taken counts for the progress as any record of the play does.
-        class Percents final : public TamUtl::ITaskProgress {
-        public:
-            void ReportProgress(uint32_t percent) override { reported.push_back(percent); }
-            bool IsCancelled() override { return false; }
-            std::vector<uint32_t> reported;
-        } progress;
-        HandMadeFile file;
-        const uint32_t prolog = file.Reserve();
-        const uint32_t target = file.Reserve();
-        file.Record("RCRS", {});
-        file.Mark(prolog);
-        file.Message(2);
-        file.Record("JMP!", {target});
-        file.Mark(target);
-        file.Message(4);
-        file.Record("RET!", {});
-        file.Record("RET!", {});
-        const std::vector<uint8_t> bytes = file.Finish(prolog);
-        BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(bytes), &progress, nullptr, nullptr);
-        ASSERT_TRUE(handle);
-        const udi::PortPtr port(UDICreatePort(new support::RecordingBackEnd, {}));
-        EXPECT_EQ(BUDI_PlayFile(handle, port.get()), UDIRC_OK);
-        BUDI_TermPlayer(handle);
-        // Twelve entries: the three reserved ones, the two positions and the records from index 5 to 11.
-        EXPECT_THAT(progress.reported, ElementsAre(0u, 6 * 100u / 12, 7 * 100u / 12, 8 * 100u / 12));
-    }
+        return file.Finish(prolog);
+    };
+
+    const Playback played = PlayFile(fileAround([](HandMadeFile& file, uint32_t target) {
+        file.Record("JGEQ", {2600, target, 0xBEEF});
+    }));
+    EXPECT_EQ(played.result, UDIRC_OK);
+    std::vector<uint32_t> ids;
+    for (const auto& message : played.log->messages)
+        if (message.id != UDIMSG_SETCALLBACKDATA)
+            ids.push_back(message.id);
+    EXPECT_THAT(ids, ElementsAre(2u, 4u, 7u));
+
     for (const bool inTable : {false, true}) {
         SCOPED_TRACE(inTable ? "an entry shorter than the jump" : "an index beyond the table");
-        HandMadeFile file;
-        const uint32_t prolog = file.Reserve();
-        const uint32_t target = file.Reserve();
-        const uint32_t empty = file.Reserve();
-        file.Record("RCRS", {});
-        file.Mark(prolog);
-        file.Message(2);
-        file.RecordNamed("JMP!", inTable ? empty : 1000, {target});
-        file.Message(4);
-        file.Mark(target);
-        file.Message(7);
-        file.Record("RET!", {});
-        file.Record("RET!", {});
-        EXPECT_EQ(PlayFile(file.Finish(prolog)).result, UDIRC_BADINDEX);
+        const auto jump = [&](HandMadeFile& file, uint32_t target) {
+            file.RecordNamed("JMP!", inTable ? file.Reserve() : 1000, {target});
+        };
+        EXPECT_EQ(PlayFile(fileAround(jump)).result, UDIRC_BADINDEX);
     }
+
+    // A jump that is taken counts for the progress as any record of the play does.
+    class Percents final : public TamUtl::ITaskProgress {
+    public:
+        void ReportProgress(uint32_t percent) override { reported.push_back(percent); }
+        bool IsCancelled() override { return false; }
+        std::vector<uint32_t> reported;
+    } progress;
+    const std::vector<uint8_t> bytes =
+        fileAround([](HandMadeFile& file, uint32_t target) { file.Record("JMP!", {target}); });
+    BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(bytes), &progress, nullptr, nullptr);
+    ASSERT_TRUE(handle);
+    const udi::PortPtr port(UDICreatePort(new support::RecordingBackEnd, {}));
+    EXPECT_EQ(BUDI_PlayFile(handle, port.get()), UDIRC_OK);
+    BUDI_TermPlayer(handle);
+    // Thirteen entries: three reserved, two positions, and records 5 to 12; the jump, 7, passes over message 4, 8.
+    EXPECT_THAT(progress.reported, ElementsAre(0u, 600u / 13, 700u / 13, 900u / 13));
 }
 
 // The player lets a shape go once the next one is read, keeping only its record: a draw that names it later has it
