@@ -104,11 +104,25 @@ TEST(MeshStorage, RefusesARecordThatIsNoGrid) {
         EXPECT_FALSE(Read(record)) << fault;
     }
 
+    // In the archive a grid that lacks a curve, or the whole grid, is no mesh either: a curve slot left empty or
+    // colours for nodes that no curves make would be passed on as a mesh that cannot be drawn.
+    constexpr size_t kGridBlock = 2 * 8;
     constexpr size_t kFirstPresenceByte = 3 * 8 + 4;
-    Bytes archive = SavedBytes(EditedMesh());
-    ASSERT_EQ(std::exchange(archive[kFirstPresenceByte], 0), 1);
-    WCoonsPatchMesh loaded(DefaultContext());
-    EXPECT_EQ(LoadBytes(loaded, archive), LoadOutcome::Failed);
+    const struct {
+        const char* fault;
+        size_t offset;
+        Bytes bytes;
+    } archived[] = {
+        {"a curve is not there", kFirstPresenceByte, {0}},
+        {"the grid is a block of another version", kGridBlock, Fields(uint32_t{0xFFFFFFFF})},
+    };
+    for (const auto& [fault, offset, bytes] : archived) {
+        Bytes archive = SavedBytes(EditedMesh());
+        ASSERT_EQ(archive[kFirstPresenceByte], 1);
+        std::ranges::copy(bytes, archive.begin() + offset);
+        WCoonsPatchMesh loaded(DefaultContext());
+        EXPECT_EQ(LoadBytes(loaded, archive), LoadOutcome::Failed) << fault;
+    }
 }
 
 TEST(MeshStorage, SurvivesAnArchive) {

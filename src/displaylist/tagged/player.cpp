@@ -485,12 +485,17 @@ void CBUDIPlayer64::InterpretRecords(IUDI& port) {
         }
         const uint64_t start = input.GetByteCount();
         in.PushResourceFrame();
-        Act(tag, index, port);
-        if (tag == kJump || tag == kVersionJump) {
+        const std::optional<uint32_t> target = Act(tag, index, port);
+        const uint64_t consumed = input.GetByteCount() - in.GetPushedBackSize() - start;
+        if (target) {
+            JumpTo(*target);
+            // The jump's own record is held to its length like any other; the read then goes on at the target.
+            if (consumed > in.GetRecordPosition(index))
+                throw UDIRC_BADINDEX;
+            ReportProgress(index);
             in.PopFrame();
             continue;
         }
-        const uint64_t consumed = input.GetByteCount() - in.GetPushedBackSize() - start;
         const uint64_t length = in.GetRecordPosition(index);
         if (consumed > length)
             throw UDIRC_BADINDEX;
@@ -533,24 +538,24 @@ bool CBUDIPlayer64::ReadRecordHeader(uint32_t& tag, uint32_t& index) {
     return in.Read(tag, index);
 }
 
-void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {
+std::optional<uint32_t> CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {
     BUDIInputArchive& in = *m_archive;
     switch (tag) {
         case kJump: {
             uint32_t target = 0;
             if (!in.Read(target))
                 throw UDIRC_IOERROR;
-            JumpTo(target);
-            return;
+            return target;
         }
         case kVersionJump: {
             uint32_t version = 0;
             uint32_t target = 0;
             if (!in.Read(version, target))
                 throw UDIRC_IOERROR;
+            // A reader below the version plays the fallback that follows.
             if (kReaderVersion >= version)
-                JumpTo(target);
-            return;
+                return target;
+            return std::nullopt;
         }
         case kCall: {
             uint32_t target = 0;
@@ -559,22 +564,22 @@ void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {
             in.GetRecordPosition(target);
             if (!PlayBlock(target, port))
                 throw m_depth >= kMaxNesting ? UDIRC_BADINDEX : UDIRC_IOERROR;
-            return;
+            return std::nullopt;
         }
         case kStop: throw UDIRC_STOPPED;
-        case kNothing: return;
+        case kNothing: return std::nullopt;
         case kThumbnail:
         case kDirectory:
-        case kEmbeddedStream: SkipRecord(index); return;
-        case kMessage: PlayMessageRecord(port); return;
-        case kDraw: PlayDrawRecord(port); return;
-        case kRelease: ReleaseResources(); return;
-        case kStyleSheet: InstallStyleSheet(port); return;
-        case kTextAttributes: ReadTextAttributeSet(); return;
+        case kEmbeddedStream: SkipRecord(index); return std::nullopt;
+        case kMessage: PlayMessageRecord(port); return std::nullopt;
+        case kDraw: PlayDrawRecord(port); return std::nullopt;
+        case kRelease: ReleaseResources(); return std::nullopt;
+        case kStyleSheet: InstallStyleSheet(port); return std::nullopt;
+        case kTextAttributes: ReadTextAttributeSet(); return std::nullopt;
         default:
             if (!ReadResourceRecord(tag, index))
                 SkipUnknown(index);
-            return;
+            return std::nullopt;
     }
 }
 

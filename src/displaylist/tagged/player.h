@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -115,7 +116,8 @@ private:
     void InterpretRecords(IUDI& port);
     /// False at the end of the data, and false with the archive failed for a header cut short.
     bool ReadRecordHeader(uint32_t& tag, uint32_t& index);
-    void Act(uint32_t tag, uint32_t index, IUDI& port);
+    /// Acts on one record; answers where to jump for a jump that is taken.
+    std::optional<uint32_t> Act(uint32_t tag, uint32_t index, IUDI& port);
     /// Plays the records at the position under `index` and goes back to where the read was.
     bool PlayBlock(uint64_t index, IUDI& port);
     void JumpTo(uint64_t index);

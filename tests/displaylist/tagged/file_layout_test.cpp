@@ -33,6 +33,7 @@
 #include "vekgfx/image/archive.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
+#include "vekplatform/host/progress.h"
 #include "vekplatform/io/base_io.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/raster/image.h"
@@ -574,6 +575,12 @@ public:
             m_bytes.U32(value);
         m_table[index] = 4 * body.size();
     }
+    /// A record whose header names `index`, whatever the table holds for it.
+    void RecordNamed(const char* kind, uint32_t index, std::initializer_list<uint32_t> body) {
+        m_bytes.Text(std::string_view(kind, 4)).U32(index);
+        for (const uint32_t value : body)
+            m_bytes.U32(value);
+    }
     /// A message without payload.
     void Message(uint32_t id) { Record("UDIM", {id, 0, 0}); }
     /// A record of another file, under its own index, for which the table makes room.
@@ -651,6 +658,63 @@ TEST(TaggedFile, HandMadeControlRecordsPlayAsTheirKindsSay) {
         if (message.id != UDIMSG_SETCALLBACKDATA)
             ids.push_back(message.id);
     EXPECT_THAT(ids, ElementsAre(2u, 9u, 4u, 15u));
+}
+
+// Jumps are records like the others: a version jump that is not taken is held to its table length, so that the
+// longer one of a later writer leaves the read on the next record, and a jump that is taken must be a record of the
+// table whose length covers what it holds.
+TEST(TaggedFile, JumpRecordsKeepToTheirTableEntries) {
+    // Messages 2, 4 and 7, with the jump between the first two and its target before the last.
+    const auto fileAround = [](const std::function<void(HandMadeFile&, uint32_t)>& writeJump) {
+        HandMadeFile file;
+        const uint32_t prolog = file.Reserve();
+        const uint32_t target = file.Reserve();
+        file.Record("RCRS", {});
+        file.Mark(prolog);
+        file.Message(2);
+        writeJump(file, target);
+        file.Message(4);
+        file.Mark(target);
+        file.Message(7);
+        file.Record("RET!", {});
+        file.Record("RET!", {});
+        return file.Finish(prolog);
+    };
+
+    const Playback played = PlayFile(fileAround([](HandMadeFile& file, uint32_t target) {
+        file.Record("JGEQ", {2600, target, 0xBEEF});
+    }));
+    EXPECT_EQ(played.result, UDIRC_OK);
+    std::vector<uint32_t> ids;
+    for (const auto& message : played.log->messages)
+        if (message.id != UDIMSG_SETCALLBACKDATA)
+            ids.push_back(message.id);
+    EXPECT_THAT(ids, ElementsAre(2u, 4u, 7u));
+
+    for (const bool inTable : {false, true}) {
+        SCOPED_TRACE(inTable ? "an entry shorter than the jump" : "an index beyond the table");
+        const auto jump = [&](HandMadeFile& file, uint32_t target) {
+            file.RecordNamed("JMP!", inTable ? file.Reserve() : 1000, {target});
+        };
+        EXPECT_EQ(PlayFile(fileAround(jump)).result, UDIRC_BADINDEX);
+    }
+
+    // A jump that is taken counts for the progress as any record of the play does.
+    class Percents final : public TamUtl::ITaskProgress {
+    public:
+        void ReportProgress(uint32_t percent) override { reported.push_back(percent); }
+        bool IsCancelled() override { return false; }
+        std::vector<uint32_t> reported;
+    } progress;
+    const std::vector<uint8_t> bytes =
+        fileAround([](HandMadeFile& file, uint32_t target) { file.Record("JMP!", {target}); });
+    BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(bytes), &progress, nullptr, nullptr);
+    ASSERT_TRUE(handle);
+    const udi::PortPtr port(UDICreatePort(new support::RecordingBackEnd, {}));
+    EXPECT_EQ(BUDI_PlayFile(handle, port.get()), UDIRC_OK);
+    BUDI_TermPlayer(handle);
+    // Thirteen entries: three reserved, two positions, and records 5 to 12; the jump, 7, passes over message 4, 8.
+    EXPECT_THAT(progress.reported, ElementsAre(0u, 600u / 13, 700u / 13, 900u / 13));
 }
 
 // The player lets a shape go once the next one is read, keeping only its record: a draw that names it later has it
