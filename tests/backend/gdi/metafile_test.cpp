@@ -1110,3 +1110,48 @@ TEST(WmfPort, ImagesOfUnknownKindAreLeftOutAndMasksAreKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A metafile keeps the pixels that show and no more: an image four times the page's size records a page of pixels.
+TEST(MetafilePorts, AnImageLargerThanThePageRecordsOnlyThePixelsThatShow) {
+    const Rgba kBlue{0, 0, 200};
+    const udi::ImagePtr image = ImageOf(Picture(4 * kSide, 4 * kSide, kBlue));
+    for (const UDIPORT_TYPE type : {UDIPORT_EMF, UDIPORT_WMF}) {
+        SCOPED_TRACE(type == UDIPORT_EMF ? "EMF" : "WMF");
+        Recorder recorder(type);
+        ASSERT_TRUE(recorder.port);
+        tagRECT dest = PixelGrid::Rect(-kSide, -kSide, 3 * kSide, 3 * kSide);
+        const UDI_IMAGEDATA data{.image = image.get(), .kind = kImageKindOrdinary, .imageRect = &dest};
+        DISPATTRIB bundle;
+        tagRECT box = dest;
+        UDI_IMAGE payload(&bundle, data, &box);
+        EXPECT_EQ(recorder.port->GetBottomPort()->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+        const std::vector<uint8_t> bytes = recorder.Finish();
+
+        // The source size of the one bitmap record, which comes before its bitmap in either form.
+        std::vector<tagSIZE> sources;
+        if (type == UDIPORT_EMF) {
+            for (const Record& record : EmfRecords(bytes)) {
+                EMRDIBITS head{};
+                if (record.type == EMR_STRETCHDIBITS && record.Read(head))
+                    sources.push_back({head.cxSrc, head.cySrc});
+            }
+        } else {
+            for (const Record& record : WmfRecords(bytes)) {
+                // After the record's size and function, the operation and the colour usage.
+                std::array<uint16_t, 2> heightAndWidth{};
+                if (record.type == META_STRETCHDIB && record.Read(heightAndWidth, 12))
+                    sources.push_back({heightAndWidth[1], heightAndWidth[0]});
+            }
+        }
+        ASSERT_EQ(sources.size(), 1u);
+        EXPECT_EQ(sources[0].cx, kSide);
+        EXPECT_EQ(sources[0].cy, kSide);
+        const Picture played = PlayedBack(bytes, type);
+        for (const auto& [x, y] : {std::pair{0, 0}, {kSide - 1, kSide - 1}, {kSide / 2, kSide / 2}})
+            EXPECT_EQ(played.At(x, y), kBlue) << x << ", " << y;
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "support/fills.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/image/levels.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/rect.h"
@@ -139,6 +140,35 @@ TEST(WireframePort, FadesImagesAndLeavesTheCallersRecords) {
     EXPECT_EQ(gray->opacity, 255);
     EXPECT_EQ(gray->maskRop, kRopScreen);
     EXPECT_EQ(images[2].bundle.GetPrimaryOutline(), &outline);
+}
+
+// A preview is made from the level nearest to a quarter of the device's width, or an eighth for an image whose
+// larger side has 4001 pixels or more. Each level is painted a grey of its own, which shows at half opacity.
+TEST(WireframePort, PreviewsComeFromTheLevelOfAQuarterOrAnEighthOfTheDevice) {
+    const struct {
+        int32_t baseWidth;
+        int32_t baseHeight;
+        int32_t deviceWidth;
+        int32_t levelWidth;
+    } cases[] = {{400, 300, 200, 50}, {4001, 40, 800, 100}, {4000, 40, 800, 200}, {300, 4001, 800, 100}};
+    constexpr int32_t kLevelWidths[] = {50, 100, 200};
+    const auto grayOf = [](size_t level) { return static_cast<uint8_t>(20 + 80 * level); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.baseWidth) + " x " + std::to_string(c.baseHeight));
+        RasterPort port(c.deviceWidth, 8, {}, UDIPORT_RIPWIREFRAME);
+        const udi::ImagePtr image = HandleOf(BlankRaster(kRasterBGR, c.baseWidth, c.baseHeight));
+        RIPMemsetData(UDIIMGGetBaseImage(image.get()), 255);
+        for (size_t i = 0; i < std::size(kLevelWidths); ++i) {
+            const int32_t height = std::max(1, c.baseHeight * kLevelWidths[i] / c.baseWidth);
+            UDIIMG_LEVEL* level = UDIIMGBuildLevel(image.get(), kLevelWidths[i], height, true);
+            ASSERT_TRUE(level);
+            RIPMemsetData(level->image(), grayOf(i));
+        }
+        PlacedImage placed{image.get(), Inside(0, 0, c.deviceWidth, 8)};
+        ASSERT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        const size_t expected = std::ranges::find(kLevelWidths, c.levelWidth) - std::begin(kLevelWidths);
+        EXPECT_NEAR(port.Pixels().At(c.deviceWidth / 2, 4).red, (grayOf(expected) + 255) / 2, 2);
+    }
 }
 
 class SilhouettePort : public testing::Test {
