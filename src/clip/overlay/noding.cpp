@@ -157,10 +157,9 @@ bool NearlyParallel(const Edge& a, const Edge& b) {
 
 /// Edges along which neither x nor y turns back. The ends of a chain span its box, and it cannot meet itself.
 struct Chain {
+    tagRECT box;
     uint32_t first;
     uint32_t last;
-
-    uint32_t edgeCount() const { return last - first; }
 };
 
 /// One bit for each of the four directions in which the step from `a` to `b` moves.
@@ -176,8 +175,128 @@ Chain ChainFrom(const Strands& strands, uint32_t first, uint32_t strandLast) {
         if (headings & headings >> 2)
             break;
     }
+    return {BoxOf(strands.point(first), strands.point(last)), first, last};
+}
+
+/// Edges `first` to `last - 1` of one chain.
+struct EdgeRun {
+    uint32_t first;
+    uint32_t last;
+
+    uint32_t size() const { return last - first; }
+};
+
+/// The first edge of `run` for which `passed` is false, where it holds for all before that one and none after.
+template <typename Passed>
+uint32_t FirstFailing(EdgeRun run, const Passed& passed) {
+    uint32_t low = run.first;
+    uint32_t high = run.last;
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (passed(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+/// The edges of `run` whose spans along one axis meet `[low, high]`, where `at(vertex)` is the coordinate on that
+/// axis. Along a chain the coordinate never turns back, so these edges follow each other.
+template <typename At>
+EdgeRun MeetingAlong(EdgeRun run, const At& at, int32_t low, int32_t high) {
+    const bool rising = at(run.first) <= at(run.last);
+    const uint32_t first =
+        FirstFailing(run, [&](uint32_t edge) { return rising ? at(edge + 1) < low : at(edge + 1) > high; });
+    const uint32_t last =
+        FirstFailing({first, run.last}, [&](uint32_t edge) { return rising ? at(edge) <= high : at(edge) >= low; });
     return {first, last};
 }
+
+/// An edge's box as the sweep reads it.
+struct SweptBox {
+    int32_t bottom;
+    int32_t top;
+    int32_t left;
+    int32_t right;
+    uint32_t edge;
+};
+
+/// Pairs of boxes found by a sweep from the bottom up: boxes sorted by their lower sides are held only against those
+/// that start below their tops. That suits pieces strewn along a line, and many long edges, better than a join of two
+/// trees, but costs as many tests as there are pairs whose spans in y overlap, however few boxes meet.
+class Sweep {
+public:
+    explicit Sweep(ReusedVector<SweptBox> boxes) : m_boxes(std::move(boxes)) {
+        constexpr uint32_t kSignBit = 0x80000000;
+        RadixSort(m_boxes, [](const SweptBox& box) { return static_cast<uint32_t>(box.bottom) ^ kSignBit; });
+    }
+
+    /// How many pairs, within this sweep or against `other`, a sweep would test.
+    size_t Work(const Sweep* other) const {
+        size_t work = 0;
+        if (!other) {
+            for (size_t i = 0; i < m_boxes.size(); ++i)
+                work += Below(m_boxes[i].top) - i - 1;
+            return work;
+        }
+        for (const SweptBox& box : m_boxes)
+            work += other->Below(box.top) - other->Below(box.bottom - int64_t{1});
+        for (const SweptBox& box : other->m_boxes)
+            work += Below(box.top) - Below(box.bottom - int64_t{1});
+        return work;
+    }
+
+    /// Calls `visit(edge, edge)` for each pair of different boxes that meet, until it answers false, which is then the
+    /// result.
+    template <typename Visit>
+    bool ForEachPair(const Visit& visit) const {
+        for (size_t i = 0; i < m_boxes.size(); ++i) {
+            const SweptBox& box = m_boxes[i];
+            for (size_t j = i + 1; j < m_boxes.size() && m_boxes[j].bottom <= box.top; ++j) {
+                if (Overlap(box, m_boxes[j]) && !visit(box.edge, m_boxes[j].edge))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    /// The same for pairs of a box here and a box of `other`, in that order.
+    template <typename Visit>
+    bool ForEachPair(const Sweep& other, const Visit& visit) const {
+        const std::span<const SweptBox> a = m_boxes;
+        const std::span<const SweptBox> b = other.m_boxes;
+        size_t i = 0;
+        size_t j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (a[i].bottom <= b[j].bottom) {
+                for (size_t k = j; k < b.size() && b[k].bottom <= a[i].top; ++k) {
+                    if (Overlap(a[i], b[k]) && !visit(a[i].edge, b[k].edge))
+                        return false;
+                }
+                ++i;
+            } else {
+                for (size_t k = i; k < a.size() && a[k].bottom <= b[j].top; ++k) {
+                    if (Overlap(a[k], b[j]) && !visit(a[k].edge, b[j].edge))
+                        return false;
+                }
+                ++j;
+            }
+        }
+        return true;
+    }
+
+private:
+    static bool Overlap(const SweptBox& a, const SweptBox& b) { return a.left <= b.right && b.left <= a.right; }
+
+    /// How many boxes start at or below `y`.
+    size_t Below(int64_t y) const {
+        return std::ranges::upper_bound(m_boxes, y, {}, [](const SweptBox& box) { return int64_t{box.bottom}; }) -
+               m_boxes.begin();
+    }
+
+    ReusedVector<SweptBox> m_boxes;
+};
 
 /// A vertex that the fuzzy mode puts on an edge.
 struct FuzzyContact {
@@ -193,6 +312,49 @@ public:
 
     /// False when the work limit is exceeded.
     bool Run() {
+        ReusedVector<SweptBox> first;
+        ReusedVector<SweptBox> rest;
+        for (const Strand& strand : m_strands.list) {
+            auto& boxes = m_options.pairs == Pairs::All || strand.operand == 0 ? first : rest;
+            for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
+                const tagRECT box = EdgeBox(edge);
+                boxes.push_back({box.bottom, box.top, box.left, box.right, edge});
+            }
+        }
+        const size_t edgeCount = first.size() + rest.size();
+        const auto compare = [&](uint32_t a, uint32_t b) {
+            Compare(Edge(m_strands, a), b);
+            CheckJunctionCount(hotPoints.size() + fuzzyContacts.size());
+            return m_edgeTests + kWorkPerHotPoint * hotPoints.size() <= m_options.workLimit;
+        };
+        const Sweep firstSweep(std::move(first));
+        if (m_options.pairs == Pairs::All) {
+            if (firstSweep.Work(nullptr) > MostSweepWork(edgeCount))
+                return JoinTrees();
+            return firstSweep.ForEachPair(compare);
+        }
+        const Sweep restSweep(std::move(rest));
+        if (firstSweep.Work(&restSweep) > MostSweepWork(edgeCount))
+            return JoinTrees();
+        return firstSweep.ForEachPair(restSweep, compare);
+    }
+
+    std::vector<tagPOINT> hotPoints;
+    std::vector<FuzzyContact> fuzzyContacts;
+    std::vector<bool> hasNeighbour;  ///< By edge. Only such an edge can pass a hot cell.
+
+private:
+    /// Runs of so many edges or fewer are searched one edge after another rather than by halving.
+    static constexpr uint32_t kShortRun = 4;
+    /// Pairs of edges that the sweep may test for each edge before the trees are joined instead. A sweep's test
+    /// costs a small part of a step through the trees, and among long edges most pairs it tests meet.
+    static constexpr size_t kSweepWorkPerEdge = 1024;
+    static constexpr size_t kLeastSweepWork = size_t{1} << 16;
+
+    static size_t MostSweepWork(size_t edgeCount) { return kLeastSweepWork + kSweepWorkPerEdge * edgeCount; }
+
+    /// Finds the pairs of chains whose boxes meet through two trees, which costs little however they lie.
+    bool JoinTrees() {
         std::vector<Chain> chains;
         std::vector<BoxTree::Item> first;
         std::vector<BoxTree::Item> rest;
@@ -200,7 +362,7 @@ public:
             auto& items = m_options.pairs == Pairs::All || strand.operand == 0 ? first : rest;
             for (uint32_t vertex = strand.first; vertex < strand.last; vertex = chains.back().last) {
                 chains.push_back(ChainFrom(m_strands, vertex, strand.last));
-                items.push_back({Box(chains.back()), static_cast<uint32_t>(chains.size() - 1)});
+                items.push_back({chains.back().box, static_cast<uint32_t>(chains.size() - 1)});
             }
         }
         const BoxTree firstTree(std::move(first));
@@ -212,38 +374,54 @@ public:
         });
     }
 
-    std::vector<tagPOINT> hotPoints;
-    std::vector<FuzzyContact> fuzzyContacts;
-    std::vector<bool> hasNeighbour;  ///< By edge. Only such an edge can pass a hot cell.
+    tagRECT EdgeBox(uint32_t edge) const { return BoxOf(m_strands.point(edge), m_strands.point(edge + 1)); }
 
-private:
-    tagRECT Box(Chain chain) const { return BoxOf(m_strands.point(chain.first), m_strands.point(chain.last)); }
-
-    void Compare(Chain a, Chain b) {
-        if (!TamMath::RectsMeet(Box(a), Box(b)))
-            return;
-        if (a.edgeCount() < b.edgeCount())
-            std::swap(a, b);
-        if (b.edgeCount() == 1) {
-            Compare(a, Edge(m_strands, b.first));
-            return;
+    /// The edges of `run` whose boxes meet `box`, which follow each other.
+    EdgeRun Meeting(EdgeRun run, const tagRECT& box) const {
+        if (run.size() <= kShortRun) {
+            while (run.size() > 0 && !TamMath::RectsMeet(EdgeBox(run.first), box))
+                ++run.first;
+            while (run.size() > 0 && !TamMath::RectsMeet(EdgeBox(run.last - 1), box))
+                --run.last;
+            return run;
         }
-        const uint32_t middle = a.first + a.edgeCount() / 2;
-        Compare({a.first, middle}, b);
-        Compare({middle, a.last}, b);
+        run = MeetingAlong(
+            run, [&](uint32_t vertex) { return m_strands.point(vertex).x; }, box.left, box.right);
+        if (run.size() == 0)
+            return run;
+        return MeetingAlong(
+            run, [&](uint32_t vertex) { return m_strands.point(vertex).y; }, box.bottom, box.top);
     }
 
-    void Compare(Chain chain, const Edge& edge) {
+    /// Two edges whose boxes meet. Neither can pass a cell of the other unless each comes near the other's box.
+    void Compare(const Edge& edge, uint32_t other) {
         ++m_edgeTests;
-        if (!edge.ComesNear(Box(chain)))
+        if (!edge.ComesNear(EdgeBox(other)))
             return;
-        if (chain.edgeCount() == 1) {
-            Compare(Edge(m_strands, chain.first), edge);
+        const Edge otherEdge(m_strands, other);
+        if (otherEdge.ComesNear(edge.box))
+            Compare(edge, otherEdge);
+    }
+
+    /// Two chains whose boxes meet. Only the edges of each within the other's box can meet, and along both chains
+    /// the edges that meet one edge follow each other, so each edge of the shorter run is held against those alone.
+    void Compare(const Chain& a, const Chain& b) {
+        EdgeRun near = {a.first, a.last};
+        EdgeRun far = {b.first, b.last};
+        if (near.size() > 1)
+            near = Meeting(near, b.box);
+        if (far.size() > 1)
+            far = Meeting(far, a.box);
+        if (near.size() == 0 || far.size() == 0)
             return;
+        if (near.size() > far.size())
+            std::swap(near, far);
+        for (uint32_t index = near.first; index < near.last; ++index) {
+            const Edge edge(m_strands, index);
+            const EdgeRun others = far.size() <= kShortRun ? far : Meeting(far, edge.box);
+            for (uint32_t other = others.first; other < others.last; ++other)
+                Compare(edge, other);
         }
-        const uint32_t middle = chain.first + chain.edgeCount() / 2;
-        Compare({chain.first, middle}, edge);
-        Compare({middle, chain.last}, edge);
     }
 
     void Compare(const Edge& a, const Edge& b) {
