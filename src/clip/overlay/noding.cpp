@@ -222,6 +222,13 @@ struct SweptBox {
     uint32_t edge;
 };
 
+/// How a sweep ended.
+enum class SweepEnd {
+    Finished,
+    Stopped,  ///< The visitor answered false.
+    Overrun,  ///< It would have tested more pairs than it was allowed.
+};
+
 /// Pairs of boxes found by a sweep from the bottom up: boxes sorted by their lower sides are held only against those
 /// that start below their tops. That suits pieces strewn along a line, and many long edges, better than a join of two
 /// trees, but costs as many tests as there are pairs whose spans in y overlap, however few boxes meet.
@@ -232,70 +239,72 @@ public:
         RadixSort(m_boxes, [](const SweptBox& box) { return static_cast<uint32_t>(box.bottom) ^ kSignBit; });
     }
 
-    /// How many pairs, within this sweep or against `other`, a sweep would test.
-    size_t Work(const Sweep* other) const {
-        size_t work = 0;
-        if (!other) {
-            for (size_t i = 0; i < m_boxes.size(); ++i)
-                work += Below(m_boxes[i].top) - i - 1;
-            return work;
-        }
-        for (const SweptBox& box : m_boxes)
-            work += other->Below(box.top) - other->Below(box.bottom - int64_t{1});
-        for (const SweptBox& box : other->m_boxes)
-            work += Below(box.top) - Below(box.bottom - int64_t{1});
-        return work;
-    }
-
-    /// Calls `visit(edge, edge)` for each pair of different boxes that meet, until it answers false, which is then the
-    /// result.
+    /// Calls `visit(edge, edge)` for each pair of different boxes that meet, until it answers false, or until more
+    /// than `mostWork` pairs have been tested.
     template <typename Visit>
-    bool ForEachPair(const Visit& visit) const {
-        for (size_t i = 0; i < m_boxes.size(); ++i) {
-            const SweptBox& box = m_boxes[i];
-            for (size_t j = i + 1; j < m_boxes.size() && m_boxes[j].bottom <= box.top; ++j) {
-                if (Overlap(box, m_boxes[j]) && !visit(box.edge, m_boxes[j].edge))
-                    return false;
+    SweepEnd ForEachPair(size_t mostWork, const Visit& visit) const {
+        const std::span<const SweptBox> boxes = m_boxes;
+        size_t work = 0;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const std::span<const uint32_t> met = Gather(boxes[i], boxes, i + 1, work);
+            for (const uint32_t edge : met) {
+                if (!visit(boxes[i].edge, edge))
+                    return SweepEnd::Stopped;
             }
+            if (work > mostWork)
+                return SweepEnd::Overrun;
         }
-        return true;
+        return SweepEnd::Finished;
     }
 
     /// The same for pairs of a box here and a box of `other`, in that order.
     template <typename Visit>
-    bool ForEachPair(const Sweep& other, const Visit& visit) const {
+    SweepEnd ForEachPair(const Sweep& other, size_t mostWork, const Visit& visit) const {
         const std::span<const SweptBox> a = m_boxes;
         const std::span<const SweptBox> b = other.m_boxes;
+        size_t work = 0;
         size_t i = 0;
         size_t j = 0;
         while (i < a.size() && j < b.size()) {
             if (a[i].bottom <= b[j].bottom) {
-                for (size_t k = j; k < b.size() && b[k].bottom <= a[i].top; ++k) {
-                    if (Overlap(a[i], b[k]) && !visit(a[i].edge, b[k].edge))
-                        return false;
+                for (const uint32_t edge : Gather(a[i], b, j, work)) {
+                    if (!visit(a[i].edge, edge))
+                        return SweepEnd::Stopped;
                 }
                 ++i;
             } else {
-                for (size_t k = i; k < a.size() && a[k].bottom <= b[j].top; ++k) {
-                    if (Overlap(a[k], b[j]) && !visit(a[k].edge, b[j].edge))
-                        return false;
+                for (const uint32_t edge : Gather(b[j], a, i, work)) {
+                    if (!visit(edge, b[j].edge))
+                        return SweepEnd::Stopped;
                 }
                 ++j;
             }
+            if (work > mostWork)
+                return SweepEnd::Overrun;
         }
-        return true;
+        return SweepEnd::Finished;
     }
 
 private:
-    static bool Overlap(const SweptBox& a, const SweptBox& b) { return a.left <= b.right && b.left <= a.right; }
-
-    /// How many boxes start at or below `y`.
-    size_t Below(int64_t y) const {
-        return std::ranges::upper_bound(m_boxes, y, {}, [](const SweptBox& box) { return int64_t{box.bottom}; }) -
-               m_boxes.begin();
+    /// The edges of the boxes from `others[from]` on that start at or below the top of `box` and meet it. Whether
+    /// one meets cannot be guessed, so they are gathered without a branch.
+    std::span<const uint32_t> Gather(const SweptBox& box, std::span<const SweptBox> others, size_t from,
+                                     size_t& work) const {
+        if (m_met.size() < others.size())
+            m_met.resize(others.size());
+        size_t count = 0;
+        size_t next = from;
+        for (; next < others.size() && others[next].bottom <= box.top; ++next) {
+            m_met[count] = others[next].edge;
+            count += static_cast<size_t>(box.left <= others[next].right) &
+                     static_cast<size_t>(others[next].left <= box.right);
+        }
+        work += next - from;
+        return {m_met.data(), count};
     }
 
     ReusedVector<SweptBox> m_boxes;
+    mutable std::vector<uint32_t> m_met;  ///< Room for the edges that meet one box.
 };
 
 /// A vertex that the fuzzy mode puts on an edge.
@@ -328,15 +337,21 @@ public:
             return m_edgeTests + kWorkPerHotPoint * hotPoints.size() <= m_options.workLimit;
         };
         const Sweep firstSweep(std::move(first));
+        const size_t mostWork = MostSweepWork(edgeCount);
+        SweepEnd end = SweepEnd::Finished;
         if (m_options.pairs == Pairs::All) {
-            if (firstSweep.Work(nullptr) > MostSweepWork(edgeCount))
-                return JoinTrees();
-            return firstSweep.ForEachPair(compare);
+            end = firstSweep.ForEachPair(mostWork, compare);
+        } else {
+            const Sweep restSweep(std::move(rest));
+            end = firstSweep.ForEachPair(restSweep, mostWork, compare);
         }
-        const Sweep restSweep(std::move(rest));
-        if (firstSweep.Work(&restSweep) > MostSweepWork(edgeCount))
-            return JoinTrees();
-        return firstSweep.ForEachPair(restSweep, compare);
+        if (end != SweepEnd::Overrun)
+            return end == SweepEnd::Finished;
+        // The boxes lie so that the sweep would take too long. What it found, the trees find again.
+        hotPoints.clear();
+        fuzzyContacts.clear();
+        m_edgeTests = 0;
+        return JoinTrees();
     }
 
     std::vector<tagPOINT> hotPoints;
