@@ -186,40 +186,13 @@ struct EdgeRun {
     uint32_t size() const { return last - first; }
 };
 
-/// The first edge of `run` for which `passed` is false, where it holds for all before that one and none after.
-template <typename Passed>
-uint32_t FirstFailing(EdgeRun run, const Passed& passed) {
-    uint32_t low = run.first;
-    uint32_t high = run.last;
-    while (low < high) {
-        const uint32_t middle = low + (high - low) / 2;
-        if (passed(middle))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-/// The edges of `run` whose spans along one axis meet `[low, high]`, where `at(vertex)` is the coordinate on that
-/// axis. Along a chain the coordinate never turns back, so these edges follow each other.
-template <typename At>
-EdgeRun MeetingAlong(EdgeRun run, const At& at, int32_t low, int32_t high) {
-    const bool rising = at(run.first) <= at(run.last);
-    const uint32_t first =
-        FirstFailing(run, [&](uint32_t edge) { return rising ? at(edge + 1) < low : at(edge + 1) > high; });
-    const uint32_t last =
-        FirstFailing({first, run.last}, [&](uint32_t edge) { return rising ? at(edge) <= high : at(edge) >= low; });
-    return {first, last};
-}
-
-/// An edge's box as the sweep reads it.
+/// The box of an edge or of a chain, as the sweep reads it.
 struct SweptBox {
     int32_t bottom;
     int32_t top;
     int32_t left;
     int32_t right;
-    uint32_t edge;
+    uint32_t id;
 };
 
 /// How a sweep ended.
@@ -239,7 +212,7 @@ public:
         RadixSort(m_boxes, [](const SweptBox& box) { return static_cast<uint32_t>(box.bottom) ^ kSignBit; });
     }
 
-    /// Calls `visit(edge, edge)` for each pair of different boxes that meet, until it answers false, or until more
+    /// Calls `visit(id, id)` for each pair of different boxes that meet, until it answers false, or until more
     /// than `mostWork` pairs have been tested.
     template <typename Visit>
     SweepEnd ForEachPair(size_t mostWork, const Visit& visit) const {
@@ -247,8 +220,8 @@ public:
         size_t work = 0;
         for (size_t i = 0; i < boxes.size(); ++i) {
             const std::span<const uint32_t> met = Gather(boxes[i], boxes, i + 1, work);
-            for (const uint32_t edge : met) {
-                if (!visit(boxes[i].edge, edge))
+            for (const uint32_t id : met) {
+                if (!visit(boxes[i].id, id))
                     return SweepEnd::Stopped;
             }
             if (work > mostWork)
@@ -267,14 +240,14 @@ public:
         size_t j = 0;
         while (i < a.size() && j < b.size()) {
             if (a[i].bottom <= b[j].bottom) {
-                for (const uint32_t edge : Gather(a[i], b, j, work)) {
-                    if (!visit(a[i].edge, edge))
+                for (const uint32_t id : Gather(a[i], b, j, work)) {
+                    if (!visit(a[i].id, id))
                         return SweepEnd::Stopped;
                 }
                 ++i;
             } else {
-                for (const uint32_t edge : Gather(b[j], a, i, work)) {
-                    if (!visit(edge, b[j].edge))
+                for (const uint32_t id : Gather(b[j], a, i, work)) {
+                    if (!visit(id, b[j].id))
                         return SweepEnd::Stopped;
                 }
                 ++j;
@@ -286,7 +259,7 @@ public:
     }
 
 private:
-    /// The edges of the boxes from `others[from]` on that start at or below the top of `box` and meet it. Whether
+    /// The ids of the boxes from `others[from]` on that start at or below the top of `box` and meet it. Whether
     /// one meets cannot be guessed, so they are gathered without a branch.
     std::span<const uint32_t> Gather(const SweptBox& box, std::span<const SweptBox> others, size_t from,
                                      size_t& work) const {
@@ -295,7 +268,7 @@ private:
         size_t count = 0;
         size_t next = from;
         for (; next < others.size() && others[next].bottom <= box.top; ++next) {
-            m_met[count] = others[next].edge;
+            m_met[count] = others[next].id;
             count += static_cast<size_t>(box.left <= others[next].right) &
                      static_cast<size_t>(others[next].left <= box.right);
         }
@@ -304,7 +277,7 @@ private:
     }
 
     ReusedVector<SweptBox> m_boxes;
-    mutable std::vector<uint32_t> m_met;  ///< Room for the edges that meet one box.
+    mutable std::vector<uint32_t> m_met;  ///< Room for the ids of the boxes that meet one box.
 };
 
 /// A vertex that the fuzzy mode puts on an edge.
@@ -321,30 +294,17 @@ public:
 
     /// False when the work limit is exceeded.
     bool Run() {
-        ReusedVector<SweptBox> first;
-        ReusedVector<SweptBox> rest;
+        size_t edgeCount = 0;
         for (const Strand& strand : m_strands.list) {
-            auto& boxes = m_options.pairs == Pairs::All || strand.operand == 0 ? first : rest;
-            for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
-                const tagRECT box = EdgeBox(edge);
-                boxes.push_back({box.bottom, box.top, box.left, box.right, edge});
-            }
+            edgeCount += strand.last - strand.first;
+            for (uint32_t vertex = strand.first; vertex < strand.last; vertex = m_chains.back().last)
+                m_chains.push_back(ChainFrom(m_strands, vertex, strand.last));
         }
-        const size_t edgeCount = first.size() + rest.size();
-        const auto compare = [&](uint32_t a, uint32_t b) {
-            Compare(Edge(m_strands, a), b);
-            CheckJunctionCount(hotPoints.size() + fuzzyContacts.size());
-            return m_edgeTests + kWorkPerHotPoint * hotPoints.size() <= m_options.workLimit;
-        };
-        const Sweep firstSweep(std::move(first));
         const size_t mostWork = MostSweepWork(edgeCount);
-        SweepEnd end = SweepEnd::Finished;
-        if (m_options.pairs == Pairs::All) {
-            end = firstSweep.ForEachPair(mostWork, compare);
-        } else {
-            const Sweep restSweep(std::move(rest));
-            end = firstSweep.ForEachPair(restSweep, mostWork, compare);
-        }
+        // Where chains are long, as along curves, fewer boxes are swept; where they are short, a pair of chains costs
+        // more than a pair of edges.
+        const bool byEdge = edgeCount < kEdgesPerChainToSweepChains * m_chains.size();
+        const SweepEnd end = byEdge ? SweepEdges(mostWork) : SweepChains(mostWork);
         if (end != SweepEnd::Overrun)
             return end == SweepEnd::Finished;
         // The boxes lie so that the sweep would take too long. What it found, the trees find again.
@@ -359,54 +319,101 @@ public:
     std::vector<bool> hasNeighbour;  ///< By edge. Only such an edge can pass a hot cell.
 
 private:
-    /// Runs of so many edges or fewer are searched one edge after another rather than by halving.
+    /// Runs of so many edges or fewer are held against each other edge by edge rather than halved.
     static constexpr uint32_t kShortRun = 4;
     /// Pairs of edges that the sweep may test for each edge before the trees are joined instead. A sweep's test
     /// costs a small part of a step through the trees, and among long edges most pairs it tests meet.
     static constexpr size_t kSweepWorkPerEdge = 1024;
     static constexpr size_t kLeastSweepWork = size_t{1} << 16;
 
+    /// Chains are swept in place of edges where they hold at least so many edges on average.
+    static constexpr size_t kEdgesPerChainToSweepChains = 3;
+
     static size_t MostSweepWork(size_t edgeCount) { return kLeastSweepWork + kSweepWorkPerEdge * edgeCount; }
+
+    /// Whether a chain belongs with the first operand in the search.
+    bool InFirst(const Strand& strand) const { return m_options.pairs == Pairs::All || strand.operand == 0; }
+
+    /// Calls `compare(a, b)` for the pairs of boxes that meet, and answers whether it went through.
+    template <typename Compare>
+    SweepEnd SweepPairs(ReusedVector<SweptBox> first, ReusedVector<SweptBox> rest, size_t mostWork,
+                        const Compare& compare) {
+        const auto visit = [&](uint32_t a, uint32_t b) {
+            compare(a, b);
+            CheckJunctionCount(hotPoints.size() + fuzzyContacts.size());
+            return m_edgeTests + kWorkPerHotPoint * hotPoints.size() <= m_options.workLimit;
+        };
+        const Sweep firstSweep(std::move(first));
+        if (m_options.pairs == Pairs::All)
+            return firstSweep.ForEachPair(mostWork, visit);
+        return firstSweep.ForEachPair(Sweep(std::move(rest)), mostWork, visit);
+    }
+
+    SweepEnd SweepEdges(size_t mostWork) {
+        ReusedVector<SweptBox> first;
+        ReusedVector<SweptBox> rest;
+        for (const Strand& strand : m_strands.list) {
+            auto& boxes = InFirst(strand) ? first : rest;
+            for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
+                const tagRECT box = EdgeBox(edge);
+                boxes.push_back({box.bottom, box.top, box.left, box.right, edge});
+            }
+        }
+        return SweepPairs(std::move(first), std::move(rest), mostWork, [&](uint32_t a, uint32_t b) {
+            if (TurnsBack(a, b))
+                Compare(Edge(m_strands, a), b);
+        });
+    }
+
+    SweepEnd SweepChains(size_t mostWork) {
+        ReusedVector<SweptBox> first;
+        ReusedVector<SweptBox> rest;
+        uint32_t chain = 0;
+        for (const Strand& strand : m_strands.list) {
+            auto& boxes = InFirst(strand) ? first : rest;
+            for (; chain < m_chains.size() && m_chains[chain].first < strand.last; ++chain) {
+                const tagRECT& box = m_chains[chain].box;
+                boxes.push_back({box.bottom, box.top, box.left, box.right, chain});
+            }
+        }
+        return SweepPairs(std::move(first), std::move(rest), mostWork,
+                          [&](uint32_t a, uint32_t b) { Compare(m_chains[a], m_chains[b]); });
+    }
 
     /// Finds the pairs of chains whose boxes meet through two trees, which costs little however they lie.
     bool JoinTrees() {
-        std::vector<Chain> chains;
         std::vector<BoxTree::Item> first;
         std::vector<BoxTree::Item> rest;
+        uint32_t chain = 0;
         for (const Strand& strand : m_strands.list) {
-            auto& items = m_options.pairs == Pairs::All || strand.operand == 0 ? first : rest;
-            for (uint32_t vertex = strand.first; vertex < strand.last; vertex = chains.back().last) {
-                chains.push_back(ChainFrom(m_strands, vertex, strand.last));
-                items.push_back({chains.back().box, static_cast<uint32_t>(chains.size() - 1)});
-            }
+            auto& items = InFirst(strand) ? first : rest;
+            for (; chain < m_chains.size() && m_chains[chain].first < strand.last; ++chain)
+                items.push_back({m_chains[chain].box, chain});
         }
         const BoxTree firstTree(std::move(first));
         const BoxTree restTree(std::move(rest));
         return firstTree.ForEachPair(m_options.pairs == Pairs::All ? firstTree : restTree, [&](uint32_t a, uint32_t b) {
-            Compare(chains[a], chains[b]);
+            Compare(m_chains[a], m_chains[b]);
             CheckJunctionCount(hotPoints.size() + fuzzyContacts.size());
             return m_edgeTests + kWorkPerHotPoint * hotPoints.size() <= m_options.workLimit;
         });
     }
 
+    /// False for neighbours along a strand that could lie in one chain: their boxes have only the vertex between
+    /// them in common, so neither passes a cell of the other that they do not share.
+    bool TurnsBack(uint32_t a, uint32_t b) const {
+        if (a + 1 != b && b + 1 != a)
+            return true;
+        const uint32_t first = std::min(a, b);
+        const unsigned headings = Heading(m_strands.point(first), m_strands.point(first + 1)) |
+                                  Heading(m_strands.point(first + 1), m_strands.point(first + 2));
+        return (headings & headings >> 2) != 0;
+    }
+
     tagRECT EdgeBox(uint32_t edge) const { return BoxOf(m_strands.point(edge), m_strands.point(edge + 1)); }
 
-    /// The edges of `run` whose boxes meet `box`, which follow each other.
-    EdgeRun Meeting(EdgeRun run, const tagRECT& box) const {
-        if (run.size() <= kShortRun) {
-            while (run.size() > 0 && !TamMath::RectsMeet(EdgeBox(run.first), box))
-                ++run.first;
-            while (run.size() > 0 && !TamMath::RectsMeet(EdgeBox(run.last - 1), box))
-                --run.last;
-            return run;
-        }
-        run = MeetingAlong(
-            run, [&](uint32_t vertex) { return m_strands.point(vertex).x; }, box.left, box.right);
-        if (run.size() == 0)
-            return run;
-        return MeetingAlong(
-            run, [&](uint32_t vertex) { return m_strands.point(vertex).y; }, box.bottom, box.top);
-    }
+    /// The box of a run of a chain, whose ends span it.
+    tagRECT RunBox(EdgeRun run) const { return BoxOf(m_strands.point(run.first), m_strands.point(run.last)); }
 
     /// Two edges whose boxes meet. Neither can pass a cell of the other unless each comes near the other's box.
     void Compare(const Edge& edge, uint32_t other) {
@@ -418,26 +425,28 @@ private:
             Compare(edge, otherEdge);
     }
 
-    /// Two chains whose boxes meet. Only the edges of each within the other's box can meet, and along both chains
-    /// the edges that meet one edge follow each other, so each edge of the shorter run is held against those alone.
-    void Compare(const Chain& a, const Chain& b) {
-        EdgeRun near = {a.first, a.last};
-        EdgeRun far = {b.first, b.last};
-        if (near.size() > 1)
-            near = Meeting(near, b.box);
-        if (far.size() > 1)
-            far = Meeting(far, a.box);
-        if (near.size() == 0 || far.size() == 0)
+    /// Two runs of chains whose boxes meet: the longer is halved until both are short, and each half whose box
+    /// misses the other run is left out.
+    void Compare(EdgeRun a, EdgeRun b) {
+        if (a.size() <= kShortRun && b.size() <= kShortRun) {
+            for (uint32_t index = a.first; index < a.last; ++index) {
+                const Edge edge(m_strands, index);
+                for (uint32_t other = b.first; other < b.last; ++other)
+                    Compare(edge, other);
+            }
             return;
-        if (near.size() > far.size())
-            std::swap(near, far);
-        for (uint32_t index = near.first; index < near.last; ++index) {
-            const Edge edge(m_strands, index);
-            const EdgeRun others = far.size() <= kShortRun ? far : Meeting(far, edge.box);
-            for (uint32_t other = others.first; other < others.last; ++other)
-                Compare(edge, other);
+        }
+        if (a.size() < b.size())
+            std::swap(a, b);
+        const tagRECT box = RunBox(b);
+        const uint32_t middle = a.first + a.size() / 2;
+        for (const EdgeRun half : {EdgeRun{a.first, middle}, EdgeRun{middle, a.last}}) {
+            if (TamMath::RectsMeet(RunBox(half), box))
+                Compare(half, b);
         }
     }
+
+    void Compare(const Chain& a, const Chain& b) { Compare(EdgeRun{a.first, a.last}, EdgeRun{b.first, b.last}); }
 
     void Compare(const Edge& a, const Edge& b) {
         hasNeighbour[a.index] = true;
@@ -486,6 +495,7 @@ private:
 
     const Strands& m_strands;
     const NodingOptions m_options;
+    ReusedVector<Chain> m_chains;
     size_t m_edgeTests = 0;
 };
 
