@@ -157,10 +157,9 @@ bool NearlyParallel(const Edge& a, const Edge& b) {
 
 /// Edges along which neither x nor y turns back. The ends of a chain span its box, and it cannot meet itself.
 struct Chain {
+    tagRECT box;
     uint32_t first;
     uint32_t last;
-
-    uint32_t edgeCount() const { return last - first; }
 };
 
 /// One bit for each of the four directions in which the step from `a` to `b` moves.
@@ -176,8 +175,110 @@ Chain ChainFrom(const Strands& strands, uint32_t first, uint32_t strandLast) {
         if (headings & headings >> 2)
             break;
     }
-    return {first, last};
+    return {BoxOf(strands.point(first), strands.point(last)), first, last};
 }
+
+/// Edges `first` to `last - 1` of one chain.
+struct EdgeRun {
+    uint32_t first;
+    uint32_t last;
+
+    uint32_t size() const { return last - first; }
+};
+
+/// The box of an edge or of a chain, as the sweep reads it.
+struct SweptBox {
+    int32_t bottom;
+    int32_t top;
+    int32_t left;
+    int32_t right;
+    uint32_t id;
+};
+
+/// How a sweep ended.
+enum class SweepEnd {
+    Finished,
+    Stopped,  ///< The visitor answered false.
+    Overrun,  ///< It would have tested more pairs than it was allowed.
+};
+
+/// Pairs of boxes found by a sweep from the bottom up: boxes sorted by their lower sides are held only against those
+/// that start below their tops. That suits pieces strewn along a line, and many long edges, better than a join of two
+/// trees, but costs as many tests as there are pairs whose spans in y overlap, however few boxes meet.
+class Sweep {
+public:
+    explicit Sweep(ReusedVector<SweptBox> boxes) : m_boxes(std::move(boxes)) {
+        constexpr uint32_t kSignBit = 0x80000000;
+        RadixSort(m_boxes, [](const SweptBox& box) { return static_cast<uint32_t>(box.bottom) ^ kSignBit; });
+    }
+
+    /// Calls `visit(id, id)` for each pair of different boxes that meet, until it answers false, or until more
+    /// than `mostWork` pairs have been tested.
+    template <typename Visit>
+    SweepEnd ForEachPair(size_t mostWork, const Visit& visit) const {
+        const std::span<const SweptBox> boxes = m_boxes;
+        size_t work = 0;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const std::span<const uint32_t> met = Gather(boxes[i], boxes, i + 1, work);
+            for (const uint32_t id : met) {
+                if (!visit(boxes[i].id, id))
+                    return SweepEnd::Stopped;
+            }
+            if (work > mostWork)
+                return SweepEnd::Overrun;
+        }
+        return SweepEnd::Finished;
+    }
+
+    /// The same for pairs of a box here and a box of `other`, in that order.
+    template <typename Visit>
+    SweepEnd ForEachPair(const Sweep& other, size_t mostWork, const Visit& visit) const {
+        const std::span<const SweptBox> a = m_boxes;
+        const std::span<const SweptBox> b = other.m_boxes;
+        size_t work = 0;
+        size_t i = 0;
+        size_t j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (a[i].bottom <= b[j].bottom) {
+                for (const uint32_t id : Gather(a[i], b, j, work)) {
+                    if (!visit(a[i].id, id))
+                        return SweepEnd::Stopped;
+                }
+                ++i;
+            } else {
+                for (const uint32_t id : Gather(b[j], a, i, work)) {
+                    if (!visit(id, b[j].id))
+                        return SweepEnd::Stopped;
+                }
+                ++j;
+            }
+            if (work > mostWork)
+                return SweepEnd::Overrun;
+        }
+        return SweepEnd::Finished;
+    }
+
+private:
+    /// The ids of the boxes from `others[from]` on that start at or below the top of `box` and meet it. Whether
+    /// one meets cannot be guessed, so they are gathered without a branch.
+    std::span<const uint32_t> Gather(const SweptBox& box, std::span<const SweptBox> others, size_t from,
+                                     size_t& work) const {
+        if (m_met.size() < others.size())
+            m_met.resize(others.size());
+        size_t count = 0;
+        size_t next = from;
+        for (; next < others.size() && others[next].bottom <= box.top; ++next) {
+            m_met[count] = others[next].id;
+            count += static_cast<size_t>(box.left <= others[next].right) &
+                     static_cast<size_t>(others[next].left <= box.right);
+        }
+        work += next - from;
+        return {m_met.data(), count};
+    }
+
+    ReusedVector<SweptBox> m_boxes;
+    mutable std::vector<uint32_t> m_met;  ///< Room for the ids of the boxes that meet one box.
+};
 
 /// A vertex that the fuzzy mode puts on an edge.
 struct FuzzyContact {
@@ -193,23 +294,24 @@ public:
 
     /// False when the work limit is exceeded.
     bool Run() {
-        std::vector<Chain> chains;
-        std::vector<BoxTree::Item> first;
-        std::vector<BoxTree::Item> rest;
+        size_t edgeCount = 0;
         for (const Strand& strand : m_strands.list) {
-            auto& items = m_options.pairs == Pairs::All || strand.operand == 0 ? first : rest;
-            for (uint32_t vertex = strand.first; vertex < strand.last; vertex = chains.back().last) {
-                chains.push_back(ChainFrom(m_strands, vertex, strand.last));
-                items.push_back({Box(chains.back()), static_cast<uint32_t>(chains.size() - 1)});
-            }
+            edgeCount += strand.last - strand.first;
+            for (uint32_t vertex = strand.first; vertex < strand.last; vertex = m_chains.back().last)
+                m_chains.push_back(ChainFrom(m_strands, vertex, strand.last));
         }
-        const BoxTree firstTree(std::move(first));
-        const BoxTree restTree(std::move(rest));
-        return firstTree.ForEachPair(m_options.pairs == Pairs::All ? firstTree : restTree, [&](uint32_t a, uint32_t b) {
-            Compare(chains[a], chains[b]);
-            CheckJunctionCount(hotPoints.size() + fuzzyContacts.size());
-            return m_edgeTests + kWorkPerHotPoint * hotPoints.size() <= m_options.workLimit;
-        });
+        const size_t mostWork = MostSweepWork(edgeCount);
+        // Where chains are long, as along curves, fewer boxes are swept; where they are short, a pair of chains costs
+        // more than a pair of edges.
+        const bool byEdge = edgeCount < kEdgesPerChainToSweepChains * m_chains.size();
+        const SweepEnd end = byEdge ? SweepEdges(mostWork) : SweepChains(mostWork);
+        if (end != SweepEnd::Overrun)
+            return end == SweepEnd::Finished;
+        // The boxes lie so that the sweep would take too long. What it found, the trees find again.
+        hotPoints.clear();
+        fuzzyContacts.clear();
+        m_edgeTests = 0;
+        return JoinTrees();
     }
 
     std::vector<tagPOINT> hotPoints;
@@ -217,34 +319,134 @@ public:
     std::vector<bool> hasNeighbour;  ///< By edge. Only such an edge can pass a hot cell.
 
 private:
-    tagRECT Box(Chain chain) const { return BoxOf(m_strands.point(chain.first), m_strands.point(chain.last)); }
+    /// Runs of so many edges or fewer are held against each other edge by edge rather than halved.
+    static constexpr uint32_t kShortRun = 4;
+    /// Pairs of edges that the sweep may test for each edge before the trees are joined instead. A sweep's test
+    /// costs a small part of a step through the trees, and among long edges most pairs it tests meet.
+    static constexpr size_t kSweepWorkPerEdge = 1024;
+    static constexpr size_t kLeastSweepWork = size_t{1} << 16;
 
-    void Compare(Chain a, Chain b) {
-        if (!TamMath::RectsMeet(Box(a), Box(b)))
-            return;
-        if (a.edgeCount() < b.edgeCount())
-            std::swap(a, b);
-        if (b.edgeCount() == 1) {
-            Compare(a, Edge(m_strands, b.first));
-            return;
-        }
-        const uint32_t middle = a.first + a.edgeCount() / 2;
-        Compare({a.first, middle}, b);
-        Compare({middle, a.last}, b);
+    /// Chains are swept in place of edges where they hold at least so many edges on average.
+    static constexpr size_t kEdgesPerChainToSweepChains = 3;
+
+    static size_t MostSweepWork(size_t edgeCount) { return kLeastSweepWork + kSweepWorkPerEdge * edgeCount; }
+
+    /// Whether a chain belongs with the first operand in the search.
+    bool InFirst(const Strand& strand) const { return m_options.pairs == Pairs::All || strand.operand == 0; }
+
+    /// Calls `compare(a, b)` for the pairs of boxes that meet, and answers whether it went through.
+    template <typename Compare>
+    SweepEnd SweepPairs(ReusedVector<SweptBox> first, ReusedVector<SweptBox> rest, size_t mostWork,
+                        const Compare& compare) {
+        const auto visit = [&](uint32_t a, uint32_t b) {
+            compare(a, b);
+            CheckJunctionCount(hotPoints.size() + fuzzyContacts.size());
+            return m_edgeTests + kWorkPerHotPoint * hotPoints.size() <= m_options.workLimit;
+        };
+        const Sweep firstSweep(std::move(first));
+        if (m_options.pairs == Pairs::All)
+            return firstSweep.ForEachPair(mostWork, visit);
+        return firstSweep.ForEachPair(Sweep(std::move(rest)), mostWork, visit);
     }
 
-    void Compare(Chain chain, const Edge& edge) {
+    SweepEnd SweepEdges(size_t mostWork) {
+        ReusedVector<SweptBox> first;
+        ReusedVector<SweptBox> rest;
+        for (const Strand& strand : m_strands.list) {
+            auto& boxes = InFirst(strand) ? first : rest;
+            for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
+                const tagRECT box = EdgeBox(edge);
+                boxes.push_back({box.bottom, box.top, box.left, box.right, edge});
+            }
+        }
+        return SweepPairs(std::move(first), std::move(rest), mostWork, [&](uint32_t a, uint32_t b) {
+            if (TurnsBack(a, b))
+                Compare(Edge(m_strands, a), b);
+        });
+    }
+
+    SweepEnd SweepChains(size_t mostWork) {
+        ReusedVector<SweptBox> first;
+        ReusedVector<SweptBox> rest;
+        uint32_t chain = 0;
+        for (const Strand& strand : m_strands.list) {
+            auto& boxes = InFirst(strand) ? first : rest;
+            for (; chain < m_chains.size() && m_chains[chain].first < strand.last; ++chain) {
+                const tagRECT& box = m_chains[chain].box;
+                boxes.push_back({box.bottom, box.top, box.left, box.right, chain});
+            }
+        }
+        return SweepPairs(std::move(first), std::move(rest), mostWork,
+                          [&](uint32_t a, uint32_t b) { Compare(m_chains[a], m_chains[b]); });
+    }
+
+    /// Finds the pairs of chains whose boxes meet through two trees, which costs little however they lie.
+    bool JoinTrees() {
+        std::vector<BoxTree::Item> first;
+        std::vector<BoxTree::Item> rest;
+        uint32_t chain = 0;
+        for (const Strand& strand : m_strands.list) {
+            auto& items = InFirst(strand) ? first : rest;
+            for (; chain < m_chains.size() && m_chains[chain].first < strand.last; ++chain)
+                items.push_back({m_chains[chain].box, chain});
+        }
+        const BoxTree firstTree(std::move(first));
+        const BoxTree restTree(std::move(rest));
+        return firstTree.ForEachPair(m_options.pairs == Pairs::All ? firstTree : restTree, [&](uint32_t a, uint32_t b) {
+            Compare(m_chains[a], m_chains[b]);
+            CheckJunctionCount(hotPoints.size() + fuzzyContacts.size());
+            return m_edgeTests + kWorkPerHotPoint * hotPoints.size() <= m_options.workLimit;
+        });
+    }
+
+    /// False for neighbours along a strand that could lie in one chain: their boxes have only the vertex between
+    /// them in common, so neither passes a cell of the other that they do not share.
+    bool TurnsBack(uint32_t a, uint32_t b) const {
+        if (a + 1 != b && b + 1 != a)
+            return true;
+        const uint32_t first = std::min(a, b);
+        const unsigned headings = Heading(m_strands.point(first), m_strands.point(first + 1)) |
+                                  Heading(m_strands.point(first + 1), m_strands.point(first + 2));
+        return (headings & headings >> 2) != 0;
+    }
+
+    tagRECT EdgeBox(uint32_t edge) const { return BoxOf(m_strands.point(edge), m_strands.point(edge + 1)); }
+
+    /// The box of a run of a chain, whose ends span it.
+    tagRECT RunBox(EdgeRun run) const { return BoxOf(m_strands.point(run.first), m_strands.point(run.last)); }
+
+    /// Two edges whose boxes meet. Neither can pass a cell of the other unless each comes near the other's box.
+    void Compare(const Edge& edge, uint32_t other) {
         ++m_edgeTests;
-        if (!edge.ComesNear(Box(chain)))
+        if (!edge.ComesNear(EdgeBox(other)))
             return;
-        if (chain.edgeCount() == 1) {
-            Compare(Edge(m_strands, chain.first), edge);
+        const Edge otherEdge(m_strands, other);
+        if (otherEdge.ComesNear(edge.box))
+            Compare(edge, otherEdge);
+    }
+
+    /// Two runs of chains whose boxes meet: the longer is halved until both are short, and each half whose box
+    /// misses the other run is left out.
+    void Compare(EdgeRun a, EdgeRun b) {
+        if (a.size() <= kShortRun && b.size() <= kShortRun) {
+            for (uint32_t index = a.first; index < a.last; ++index) {
+                const Edge edge(m_strands, index);
+                for (uint32_t other = b.first; other < b.last; ++other)
+                    Compare(edge, other);
+            }
             return;
         }
-        const uint32_t middle = chain.first + chain.edgeCount() / 2;
-        Compare({chain.first, middle}, edge);
-        Compare({middle, chain.last}, edge);
+        if (a.size() < b.size())
+            std::swap(a, b);
+        const tagRECT box = RunBox(b);
+        const uint32_t middle = a.first + a.size() / 2;
+        for (const EdgeRun half : {EdgeRun{a.first, middle}, EdgeRun{middle, a.last}}) {
+            if (TamMath::RectsMeet(RunBox(half), box))
+                Compare(half, b);
+        }
     }
+
+    void Compare(const Chain& a, const Chain& b) { Compare(EdgeRun{a.first, a.last}, EdgeRun{b.first, b.last}); }
 
     void Compare(const Edge& a, const Edge& b) {
         hasNeighbour[a.index] = true;
@@ -293,6 +495,7 @@ private:
 
     const Strands& m_strands;
     const NodingOptions m_options;
+    ReusedVector<Chain> m_chains;
     size_t m_edgeTests = 0;
 };
 
