@@ -17,12 +17,16 @@ namespace {
 /// Follows a walk over the list, and says which of its intersecting nodes count.
 class IntersectionFilter {
 public:
-    /// To be told of each replacing node, in order: what came before it no longer clips.
-    void Replaces(const CRgnList& node) { m_inForce.assign(1, &node); }
-
-    /// To be asked of each intersecting node once, in order.
+    /// To be asked of every node of the walk once, in order, whatever its mode: the lens and container tags of
+    /// replacing nodes move the level and the count of containers too. What came before a replacing node no longer
+    /// clips.
     bool Counts(const CRgnList& node) {
-        if (!IsInForce(node) || RepeatsOneInForce(node))
+        const bool inForce = IsInForce(node);
+        if (node.Mode() == kClipModeReplace) {
+            m_inForce.assign(1, &node);
+            return false;
+        }
+        if (node.Mode() != kClipModeIntersect || !inForce || RepeatsOneInForce(node))
             return false;
         m_inForce.push_back(&node);
         return true;
@@ -124,9 +128,7 @@ CRgnList* CRgnList::GetLast() {
 void CRgnList::Merge(UDIRGN* result, const ColorSystem::ColorContext* context) const {
     IntersectionFilter filter;
     for (const CRgnList* node = this; node; node = node->m_next) {
-        if (node->m_mode == kClipModeReplace)
-            filter.Replaces(*node);
-        const bool intersects = node->m_mode == kClipModeIntersect && filter.Counts(*node);
+        const bool intersects = filter.Counts(*node);
         if (intersects && result->kind != Kind::None) {
             Intersect(*result, node->Region(), context);
         } else if (intersects || node->m_mode == kClipModeReplace) {
@@ -145,11 +147,10 @@ bool CRgnList::ReplayToPort(IUDI* port) const {
 
     IntersectionFilter filter;
     for (const CRgnList* node = first; node; node = node->m_next) {
-        if (node->m_mode == kClipModeReplace)
-            filter.Replaces(*node);
+        const bool counts = filter.Counts(*node);
         const bool refused =
             node->m_mode == kClipModeReplace && PushClip(*port, node->Region(), kClipModeReplace) != UDIRC_OK;
-        if (refused || (node->m_mode == kClipModeIntersect && filter.Counts(*node))) {
+        if (refused || counts) {
             Send<UDIMSG_REMOVELASTCLIPPINGREGION>(*port);
             return false;
         }

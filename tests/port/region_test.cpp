@@ -181,6 +181,9 @@ TEST_F(RegionList, MergesTheNodesThatCount) {
         {{{X(4, 20), kClipModeReplace}, {X(4, 20)}, {X(0, 9)}, {X(0, 9)}}, X(4, 9)},
         // A lens switches off the containers before it, and as many after it as its level says.
         {{{X(3, 99), cut, 2}, {X(0, 90), cut, 1, 2}, {X(4, 99), cut, 2}, {X(2, 80), cut, 2}}, X(2, 80)},
+        // A replacing node's tags count as well: its lens sets the level, and it is one of the containers.
+        {{{X(4, 20), kClipModeReplace, 1, 1}, {X(0, 9), cut, 2}}, X(4, 20)},
+        {{{X(0, 99), kClipModeReplace, 2}, {X(0, 90), cut, 1, 1}, {X(4, 9), cut, 2}}, X(4, 9)},
     };
     for (const auto& [nodes, expected] : cases)
         EXPECT_TRUE(Same(*Merged(nodes), expected)) << nodes.size();
@@ -211,6 +214,12 @@ TEST_F(RegionList, ReplaysOnlyWhatComesToOneReplacingRegion) {
     port.script.Fail(UDIMSG_ADDCLIPPINGREGION);
     EXPECT_FALSE(ListOf({replacing})->ReplayToPort(&port));
     EXPECT_THAT(port.log->Ids(), ElementsAre(105, 105, 106, 105, 106, 105, 106));
+
+    // The container lies below the level of the replacing node's lens, so it does not clip.
+    support::RecordingBackEnd lensPort;
+    EXPECT_TRUE(ListOf({{replacing.region, kClipModeReplace, 1, 1}, {X(3, 4), kClipModeIntersect, 2}})
+                    ->ReplayToPort(&lensPort));
+    EXPECT_THAT(lensPort.log->Ids(), ElementsAre(105));
 }
 
 TEST_F(RegionList, IsDeletedUpToAKeptNodeHoweverLong) {
