@@ -440,8 +440,8 @@ BoxTree IndexPoints(std::vector<tagPOINT>& points) {
     return BoxTree(std::move(items), BoxTree::Split::AsGiven);
 }
 
-/// The hot points in square cells of a power of two units, row by row. An edge walks the cells that its line crosses,
-/// one column or row at a time along the axis that it follows most, instead of descending a tree from the top.
+/// The hot points in square cells of a power of two units, row by row. An edge walks the cells that it passes, a row
+/// at a time, instead of descending a tree from the top.
 class HotGrid {
 public:
     explicit HotGrid(std::span<const tagPOINT> points) {
@@ -473,70 +473,91 @@ public:
             m_points[next[cellOf[i]]++] = points[i];
     }
 
-    /// Calls `visit(p)` for every point whose cell the line of `edge` may pass, within its box, and for a few others
-    /// near it. Answers false, perhaps having visited some, when the walk takes more cells and points than an edge
-    /// across a grid of evenly spread points would: where the points lie along a line or crowd into a few cells, a long
-    /// edge beside them would pass all of them, and a tree costs less.
-    template <typename Visit>
-    bool Search(const Edge& edge, const Visit& visit) const {
-        const bool alongX = std::abs(edge.along.x) >= std::abs(edge.along.y);
-        // The major axis is called u and the other v.
-        const auto u = [&](tagPOINT p) { return alongX ? p.x : p.y; };
-        const auto v = [&](tagPOINT p) { return alongX ? p.y : p.x; };
-        const int64_t uOrigin = alongX ? m_origin.x : m_origin.y;
-        const int64_t vOrigin = alongX ? m_origin.y : m_origin.x;
-        const int64_t uLast = uOrigin + ((int64_t{alongX ? m_columns : m_rows} << m_shift) - 1);
-        const int64_t vLast = vOrigin + ((int64_t{alongX ? m_rows : m_columns} << m_shift) - 1);
-        const int64_t uLow = std::max<int64_t>(std::min(u(edge.from), u(edge.to)), uOrigin);
-        const int64_t uHigh = std::min<int64_t>(std::max(u(edge.from), u(edge.to)), uLast);
-        const int64_t vLow = std::max<int64_t>(std::min(v(edge.from), v(edge.to)), vOrigin);
-        const int64_t vHigh = std::min<int64_t>(std::max(v(edge.from), v(edge.to)), vLast);
-        if (uLow > uHigh || vLow > vHigh)
+    /// Appends the points whose cells `edge` passes. Answers false, perhaps having appended some, when the walk takes
+    /// more cells and points than an edge across a grid of evenly spread points would: where the points lie along a
+    /// line or crowd into a few cells, a long edge beside them would pass all of them, and a tree costs less.
+    ///
+    /// The walk goes row by row in the edge's direction. In each row the cells that the edge passes follow each other,
+    /// and so do their points, which are read in one run along the edge.
+    bool Search(const Edge& edge, std::vector<tagPOINT>& points) const {
+        const int64_t xLow = std::max<int64_t>(edge.box.left, m_origin.x);
+        const int64_t xHigh = std::min(int64_t{edge.box.right}, m_origin.x + (int64_t{m_columns} << m_shift) - 1);
+        const int64_t yLow = std::max<int64_t>(edge.box.bottom, m_origin.y);
+        const int64_t yHigh = std::min(int64_t{edge.box.top}, m_origin.y + (int64_t{m_rows} << m_shift) - 1);
+        if (xLow > xHigh || yLow > yHigh)
             return true;
-
-        const double slope = static_cast<double>(alongX ? edge.along.y : edge.along.x) /
-                             static_cast<double>(alongX ? edge.along.x : edge.along.y);
-        const auto vAt = [&](double at) { return static_cast<double>(v(edge.from)) + (at - u(edge.from)) * slope; };
-        // In the edge's own direction, so that the points come nearly in their order along it.
-        const bool uRises = u(edge.to) > u(edge.from);
-        const bool vRises = v(edge.to) >= v(edge.from);
-        const int64_t firstSlab = (uLow - uOrigin) >> m_shift;
-        const int64_t lastSlab = (uHigh - uOrigin) >> m_shift;
-        int64_t work = lastSlab - firstSlab;
+        const int64_t firstRow = (yLow - m_origin.y) >> m_shift;
+        const int64_t lastRow = (yHigh - m_origin.y) >> m_shift;
+        int64_t work = lastRow - firstRow;
         if (work > m_mostWork)
             return false;
-        for (int64_t step = 0; step <= lastSlab - firstSlab; ++step) {
-            const int64_t slab = uRises ? firstSlab + step : lastSlab - step;
-            const int64_t begin = std::max(uLow, uOrigin + (slab << m_shift));
-            const int64_t end = std::min(uHigh, uOrigin + ((slab + 1) << m_shift) - 1);
-            // A cell that the line passes lies within half a unit of it on both axes; the rest is room for rounding.
-            const double atBegin = vAt(static_cast<double>(begin) - 0.5);
-            const double atEnd = vAt(static_cast<double>(end) + 0.5);
-            const auto from = std::max(vLow, static_cast<int64_t>(std::floor(std::min(atBegin, atEnd) - kMargin)));
-            const auto to = std::min(vHigh, static_cast<int64_t>(std::ceil(std::max(atBegin, atEnd) + kMargin)));
-            const int64_t firstCross = (from - vOrigin) >> m_shift;
-            const int64_t lastCross = (to - vOrigin) >> m_shift;
-            for (int64_t next = 0; from <= to && next <= lastCross - firstCross; ++next) {
-                const int64_t cross = vRises ? firstCross + next : lastCross - next;
-                const uint32_t cell = alongX ? Cell(static_cast<uint32_t>(slab), static_cast<uint32_t>(cross))
-                                             : Cell(static_cast<uint32_t>(cross), static_cast<uint32_t>(slab));
-                // Most points of a cell lie off the band that the line sweeps through it, which four comparisons
-                // show. Which ones do cannot be guessed, so they are gathered without a branch.
-                const uint32_t count = m_starts[cell + 1] - m_starts[cell];
-                work += 1 + count;
-                if (work > m_mostWork)
-                    return false;
-                if (m_near.size() < count)
-                    m_near.resize(count);
-                uint32_t near = 0;
-                for (uint32_t i = m_starts[cell]; i < m_starts[cell + 1]; ++i) {
-                    const tagPOINT p = m_points[i];
-                    m_near[near] = p;
-                    near += static_cast<uint32_t>(v(p) >= from) & static_cast<uint32_t>(v(p) <= to) &
-                            static_cast<uint32_t>(u(p) >= begin) & static_cast<uint32_t>(u(p) <= end);
-                }
-                for (uint32_t i = 0; i < near; ++i)
-                    visit(m_near[i]);
+
+        // The rough side of a point in the box errs by less than this; see `RoughCross`.
+        const auto ax = static_cast<double>(edge.along.x);
+        const auto ay = static_cast<double>(edge.along.y);
+        const double doubt = 2 * std::abs(ax) * std::abs(ay) * 0x1p-50;
+        const double reach = std::abs(ax) + std::abs(ay);
+        const double mayPass = reach + 2 * doubt;
+        const double passes = reach - 2 * doubt;
+        const auto fromX = static_cast<double>(edge.from.x);
+        const auto fromY = static_cast<double>(edge.from.y);
+        const double xPerY = ay != 0 ? ax / ay : 0;
+        const auto side = [&](tagPOINT p) {
+            return ax * (static_cast<double>(p.y) - fromY) - ay * (static_cast<double>(p.x) - fromX);
+        };
+        const bool xRises = edge.to.x >= edge.from.x;
+        const bool yRises = edge.to.y >= edge.from.y;
+        for (int64_t step = 0; step <= lastRow - firstRow; ++step) {
+            const int64_t row = yRises ? firstRow + step : lastRow - step;
+            // A point of this row whose cell the edge passes lies within half a unit of the part of the edge that
+            // runs within half a unit of the row.
+            int64_t left = xLow;
+            int64_t right = xHigh;
+            if (ay != 0) {
+                const int64_t bottom = std::max(yLow, m_origin.y + (row << m_shift));
+                const int64_t top = std::min(yHigh, m_origin.y + ((row + 1) << m_shift) - 1);
+                const double atBottom = fromX + (static_cast<double>(bottom) - 0.5 - fromY) * xPerY;
+                const double atTop = fromX + (static_cast<double>(top) + 0.5 - fromY) * xPerY;
+                const double low = std::min(atBottom, atTop) - kMargin;
+                const double high = std::max(atBottom, atTop) + kMargin;
+                if (low > static_cast<double>(xHigh) || high < static_cast<double>(xLow))
+                    continue;
+                if (low > static_cast<double>(xLow))
+                    left = static_cast<int64_t>(low);
+                if (high < static_cast<double>(xHigh))
+                    right = static_cast<int64_t>(high);
+            }
+            const int64_t cells = row * m_columns;
+            const int64_t firstCell = cells + ((left - m_origin.x) >> m_shift);
+            const int64_t lastCell = cells + ((right - m_origin.x) >> m_shift);
+            const uint32_t begin = m_starts[firstCell];
+            const uint32_t end = m_starts[lastCell + 1];
+            work += 1 + (lastCell - firstCell) + (end - begin);
+            if (work > m_mostWork)
+                return false;
+            // Most points of these cells lie off the edge, which its rough side shows. Which ones do cannot be
+            // guessed, so they are gathered without a branch.
+            if (m_near.size() < end - begin)
+                m_near.resize(end - begin);
+            tagPOINT* const near = m_near.data();
+            uint32_t kept = 0;
+            const auto gather = [&](tagPOINT p) {
+                near[kept] = p;
+                kept += static_cast<uint32_t>(2 * std::abs(side(p)) <= mayPass) & static_cast<uint32_t>(p.x >= xLow) &
+                        static_cast<uint32_t>(p.x <= xHigh) & static_cast<uint32_t>(p.y >= yLow) &
+                        static_cast<uint32_t>(p.y <= yHigh);
+            };
+            if (xRises) {
+                for (uint32_t i = begin; i < end; ++i)
+                    gather(m_points[i]);
+            } else {
+                for (uint32_t i = end; i > begin; --i)
+                    gather(m_points[i - 1]);
+            }
+            // Only where the edge grazes a corner of the cell, or the rounding leaves doubt, does it take more.
+            for (uint32_t i = 0; i < kept; ++i) {
+                if (2 * std::abs(side(near[i])) < passes || edge.PassesCellOf(near[i]))
+                    points.push_back(near[i]);
             }
         }
         return true;
@@ -545,8 +566,9 @@ public:
 private:
     /// About so many cells for each point, fewer where they lie in a line.
     static constexpr uint64_t kCellsPerPoint = 2;
-    /// More than the rounding of the line's course in doubles, which stays far below a unit, and the half unit.
-    static constexpr double kMargin = 2;
+    /// More than the rounding of the edge's course in doubles, which stays far below a unit, the half unit, and the
+    /// unit that truncation toward zero may lose.
+    static constexpr double kMargin = 2.5;
     /// The cells and points that an edge may walk through: a few times the side of a square grid of as many cells.
     static constexpr int64_t kLeastWork = 256;
     static constexpr double kWorkPerSide = 16;
@@ -561,7 +583,7 @@ private:
     int64_t m_mostWork = 0;  ///< The cells and points an edge may walk through before it searches the tree instead.
     std::vector<uint32_t> m_starts;
     std::vector<tagPOINT> m_points;
-    mutable std::vector<tagPOINT> m_near;  ///< Room for the points of one cell near an edge.
+    mutable std::vector<tagPOINT> m_near;  ///< Room for the points of one row near an edge.
 };
 
 /// The second pass.
@@ -574,11 +596,7 @@ void SnapToHotPoints(Strands& strands, ContactSearch& search) {
         if (!search.hasNeighbour[index])
             return;
         const Edge edge(strands, index);
-        const auto note = [&](tagPOINT p) {
-            if (edge.PassesCellOf(p))
-                points.push_back(p);
-        };
-        if (grid.Search(edge, note))
+        if (grid.Search(edge, points))
             return;
         points.clear();
         if (!tree)
@@ -586,7 +604,8 @@ void SnapToHotPoints(Strands& strands, ContactSearch& search) {
         // The box of a point is the point, and reading it there spares a jump through memory.
         tree->Search([&](const tagRECT& box) { return edge.ComesNear(box); },
                      [&](const BoxTree::Item& item) {
-                         note({item.box.left, item.box.top});
+                         if (const tagPOINT p{item.box.left, item.box.top}; edge.PassesCellOf(p))
+                             points.push_back(p);
                      });
     });
 }
