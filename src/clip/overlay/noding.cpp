@@ -459,18 +459,19 @@ public:
         m_mostWork =
             kLeastWork + static_cast<int64_t>(kWorkPerSide * std::sqrt(static_cast<double>(m_columns) * m_rows));
 
-        std::vector<uint32_t> cellOf(points.size());
+        // Counting sort by cell. Each cell's count goes to its end, which the points, placed from the back, move to its
+        // start.
+        ReusedVector<uint32_t> cellOf(points.size());
         m_starts.assign(size_t{m_columns} * m_rows + 1, 0);
         for (size_t i = 0; i < points.size(); ++i) {
             cellOf[i] = Cell(Column(points[i].x), Row(points[i].y));
-            ++m_starts[cellOf[i] + 1];
+            ++m_starts[cellOf[i]];
         }
         for (size_t cell = 1; cell < m_starts.size(); ++cell)
             m_starts[cell] += m_starts[cell - 1];
         m_points.resize(points.size());
-        std::vector<uint32_t> next(m_starts.begin(), m_starts.end() - 1);
-        for (size_t i = 0; i < points.size(); ++i)
-            m_points[next[cellOf[i]]++] = points[i];
+        for (size_t i = points.size(); i-- > 0;)
+            m_points[--m_starts[cellOf[i]]] = points[i];
     }
 
     /// Appends the points whose cells `edge` passes. Answers false, perhaps having appended some, when the walk takes
@@ -581,8 +582,8 @@ private:
     int m_shift = 0;   ///< A cell's side is two to this power.
     uint32_t m_columns = 0, m_rows = 0;
     int64_t m_mostWork = 0;  ///< The cells and points an edge may walk through before it searches the tree instead.
-    std::vector<uint32_t> m_starts;
-    std::vector<tagPOINT> m_points;
+    ReusedVector<uint32_t> m_starts;  ///< Where the points of each cell begin, and after the last cell their number.
+    ReusedVector<tagPOINT> m_points;
     mutable std::vector<tagPOINT> m_near;  ///< Room for the points of one row near an edge.
 };
 
