@@ -350,14 +350,24 @@ void Bend(Strands& strands, const Edge& edge, std::span<const tagPOINT> points, 
     Vertex& start = strands.vertices[edge.index];
     Vertex& end = strands.vertices[edge.index + 1];
     const double range = (end.segment == start.segment ? end.t : 1.0f) - start.t;
+    const TamMath::Vector2d from = ToVector(edge.from);
+    const TamMath::Vector2d along = ToVector(edge.to) - from;
+    const double lengthSquared = TamMath::LengthSquared(along);
     for (const tagPOINT p : points) {
         if (p == edge.from) {
             start.junction = true;
         } else if (p == edge.to) {
             end.junction = true;
         } else {
-            const double share = TamMath::ClosestParameterOnLine(ToVector(edge.from), ToVector(edge.to), ToVector(p));
-            insertions.push_back({edge.index, {p, static_cast<float>(start.t + range * share), start.segment, true}});
+            // The share of the edge up to the point's foot on it. The record is filled in place: one built aside
+            // would be copied before its bit fields had been stored, which stalls.
+            const double share = std::clamp(TamMath::Dot(ToVector(p) - from, along) / lengthSquared, 0.0, 1.0);
+            Insertion& added = insertions.emplace_back();
+            added.edge = edge.index;
+            added.vertex.point = p;
+            added.vertex.t = static_cast<float>(start.t + range * share);
+            added.vertex.segment = start.segment;
+            added.vertex.junction = true;
         }
     }
 }
