@@ -385,11 +385,12 @@ void Insert(Strands& strands, std::span<const Insertion> insertions) {
     auto& vertices = strands.vertices;
     size_t unmoved = vertices.size();
     vertices.resize(unmoved + insertions.size());
-    auto placed = vertices.end();
+    size_t placed = vertices.size();
+    // Between two insertions mostly lie one vertex or none, which a call to move them would cost more than.
     for (auto next = insertions.rbegin(); next != insertions.rend(); ++next) {
-        placed = std::move_backward(vertices.begin() + next->edge + 1, vertices.begin() + unmoved, placed);
-        *--placed = next->vertex;
-        unmoved = next->edge + 1;
+        while (unmoved > next->edge + 1)
+            vertices[--placed] = vertices[--unmoved];
+        vertices[--placed] = next->vertex;
     }
 }
 
