@@ -492,6 +492,63 @@ public:
     /// The walk goes row by row in the edge's direction. In each row the cells that the edge passes follow each other,
     /// and so do their points, which are read in one run along the edge.
     bool Search(const Edge& edge, std::vector<tagPOINT>& points) const {
+        constexpr int64_t kNarrow = int64_t{1} << 31;
+        if (std::abs(edge.along.x) < kNarrow && std::abs(edge.along.y) < kNarrow)
+            return Walk(edge, NarrowSide(edge), points);
+        return Walk(edge, RoughSide(edge), points);
+    }
+
+private:
+    /// How far a point lies off an edge whose extents take less than 31 bits, exactly in 64 bits.
+    struct NarrowSide {
+        explicit NarrowSide(const Edge& edge)
+            : edge(edge), reach(static_cast<uint64_t>(std::abs(edge.along.x) + std::abs(edge.along.y))) {}
+
+        /// Twice the side of a point in the edge's box, without its sign. Each product takes less than 62 bits. Off
+        /// the box it wraps, which is harmless since such points are dropped.
+        uint64_t TwiceOffset(tagPOINT p) const {
+            const uint64_t side =
+                static_cast<uint64_t>(edge.along.x) * static_cast<uint64_t>(int64_t{p.y} - edge.from.y) -
+                static_cast<uint64_t>(edge.along.y) * static_cast<uint64_t>(int64_t{p.x} - edge.from.x);
+            const uint64_t sign = 0 - (side >> 63);
+            return 2 * ((side ^ sign) - sign);
+        }
+        bool MayPass(tagPOINT p) const { return TwiceOffset(p) <= reach; }
+        /// Only where the edge grazes a corner of the cell does it take more.
+        bool Passes(tagPOINT p) const {
+            const uint64_t twiceOffset = TwiceOffset(p);
+            return twiceOffset < reach || (twiceOffset == reach && edge.PassesCellOf(p));
+        }
+
+        const Edge& edge;
+        uint64_t reach;
+    };
+
+    /// How far a point lies off any other edge, roughly in doubles. The side of a point in the edge's box errs by less
+    /// than `doubt`; see `RoughCross`.
+    struct RoughSide {
+        explicit RoughSide(const Edge& edge)
+            : edge(edge),
+              ax(static_cast<double>(edge.along.x)),
+              ay(static_cast<double>(edge.along.y)),
+              fromX(edge.from.x),
+              fromY(edge.from.y),
+              doubt(2 * std::abs(ax) * std::abs(ay) * 0x1p-50),
+              reach(std::abs(ax) + std::abs(ay)) {}
+
+        double TwiceOffset(tagPOINT p) const {
+            return 2 * std::abs(ax * (static_cast<double>(p.y) - fromY) - ay * (static_cast<double>(p.x) - fromX));
+        }
+        bool MayPass(tagPOINT p) const { return TwiceOffset(p) <= reach + 2 * doubt; }
+        /// Only where the edge grazes a corner of the cell, or the rounding leaves doubt, does it take more.
+        bool Passes(tagPOINT p) const { return TwiceOffset(p) < reach - 2 * doubt || edge.PassesCellOf(p); }
+
+        const Edge& edge;
+        double ax, ay, fromX, fromY, doubt, reach;
+    };
+
+    template <typename Side>
+    bool Walk(const Edge& edge, const Side& side, std::vector<tagPOINT>& points) const {
         const int64_t xLow = std::max<int64_t>(edge.box.left, m_origin.x);
         const int64_t xHigh = std::min(int64_t{edge.box.right}, m_origin.x + (int64_t{m_columns} << m_shift) - 1);
         const int64_t yLow = std::max<int64_t>(edge.box.bottom, m_origin.y);
@@ -504,19 +561,12 @@ public:
         if (work > m_mostWork)
             return false;
 
-        // The rough side of a point in the box errs by less than this; see `RoughCross`.
-        const auto ax = static_cast<double>(edge.along.x);
-        const auto ay = static_cast<double>(edge.along.y);
-        const double doubt = 2 * std::abs(ax) * std::abs(ay) * 0x1p-50;
-        const double reach = std::abs(ax) + std::abs(ay);
-        const double mayPass = reach + 2 * doubt;
-        const double passes = reach - 2 * doubt;
         const auto fromX = static_cast<double>(edge.from.x);
         const auto fromY = static_cast<double>(edge.from.y);
-        const double xPerY = ay != 0 ? ax / ay : 0;
-        const auto side = [&](tagPOINT p) {
-            return ax * (static_cast<double>(p.y) - fromY) - ay * (static_cast<double>(p.x) - fromX);
-        };
+        const bool level = edge.along.y == 0;
+        const double xPerY = level ? 0 : static_cast<double>(edge.along.x) / static_cast<double>(edge.along.y);
+        const auto width = static_cast<uint64_t>(xHigh - xLow);
+        const auto height = static_cast<uint64_t>(yHigh - yLow);
         const bool xRises = edge.to.x >= edge.from.x;
         const bool yRises = edge.to.y >= edge.from.y;
         for (int64_t step = 0; step <= lastRow - firstRow; ++step) {
@@ -525,7 +575,7 @@ public:
             // runs within half a unit of the row.
             int64_t left = xLow;
             int64_t right = xHigh;
-            if (ay != 0) {
+            if (!level) {
                 const int64_t bottom = std::max(yLow, m_origin.y + (row << m_shift));
                 const int64_t top = std::min(yHigh, m_origin.y + ((row + 1) << m_shift) - 1);
                 const double atBottom = fromX + (static_cast<double>(bottom) - 0.5 - fromY) * xPerY;
@@ -547,17 +597,17 @@ public:
             work += 1 + (lastCell - firstCell) + (end - begin);
             if (work > m_mostWork)
                 return false;
-            // Most points of these cells lie off the edge, which its rough side shows. Which ones do cannot be
-            // guessed, so they are gathered without a branch.
+            // Most points of these cells lie off the edge. Which ones do not cannot be guessed, so they are gathered
+            // without a branch.
             if (m_near.size() < end - begin)
                 m_near.resize(end - begin);
             tagPOINT* const near = m_near.data();
             uint32_t kept = 0;
             const auto gather = [&](tagPOINT p) {
                 near[kept] = p;
-                kept += static_cast<uint32_t>(2 * std::abs(side(p)) <= mayPass) & static_cast<uint32_t>(p.x >= xLow) &
-                        static_cast<uint32_t>(p.x <= xHigh) & static_cast<uint32_t>(p.y >= yLow) &
-                        static_cast<uint32_t>(p.y <= yHigh);
+                kept += static_cast<uint32_t>(side.MayPass(p)) &
+                        static_cast<uint32_t>(static_cast<uint64_t>(p.x - xLow) <= width) &
+                        static_cast<uint32_t>(static_cast<uint64_t>(p.y - yLow) <= height);
             };
             if (xRises) {
                 for (uint32_t i = begin; i < end; ++i)
@@ -566,16 +616,14 @@ public:
                 for (uint32_t i = end; i > begin; --i)
                     gather(m_points[i - 1]);
             }
-            // Only where the edge grazes a corner of the cell, or the rounding leaves doubt, does it take more.
             for (uint32_t i = 0; i < kept; ++i) {
-                if (2 * std::abs(side(near[i])) < passes || edge.PassesCellOf(near[i]))
+                if (side.Passes(near[i]))
                     points.push_back(near[i]);
             }
         }
         return true;
     }
 
-private:
     /// About so many cells for each point, fewer where they lie in a line.
     static constexpr uint64_t kCellsPerPoint = 2;
     /// More than the rounding of the edge's course in doubles, which stays far below a unit, the half unit, and the
