@@ -297,9 +297,12 @@ private:
 };
 
 /// A vertex that is going to be put into an edge.
+/// A vertex that is going to be put into an edge, on the segment of the edge's start. In 16 bytes, the bends of
+/// large operations fit the blocks that the thread keeps.
 struct Insertion {
     uint32_t edge;
-    Vertex vertex;
+    float t;
+    tagPOINT point;
 };
 
 /// Sorts by insertion, which takes items that come nearly in order in about one sweep, and by comparisons once that
@@ -359,15 +362,9 @@ void Bend(Strands& strands, const Edge& edge, std::span<const tagPOINT> points, 
         } else if (p == edge.to) {
             end.junction = true;
         } else {
-            // The share of the edge up to the point's foot on it. The record is filled in place: one built aside
-            // would be copied before its bit fields had been stored, which stalls.
+            // The share of the edge up to the point's foot on it.
             const double share = std::clamp(TamMath::Dot(ToVector(p) - from, along) / lengthSquared, 0.0, 1.0);
-            Insertion& added = insertions.emplace_back();
-            added.edge = edge.index;
-            added.vertex.point = p;
-            added.vertex.t = static_cast<float>(start.t + range * share);
-            added.vertex.segment = start.segment;
-            added.vertex.junction = true;
+            insertions.push_back({edge.index, static_cast<float>(start.t + range * share), p});
         }
     }
 }
@@ -386,11 +383,16 @@ void Insert(Strands& strands, std::span<const Insertion> insertions) {
     size_t unmoved = vertices.size();
     vertices.resize(unmoved + insertions.size());
     size_t placed = vertices.size();
-    // Between two insertions mostly lie one vertex or none, which a call to move them would cost more than.
+    // Between two insertions mostly lie one vertex or none, which a call to move them would cost more than. The
+    // start of an edge keeps its place until its insertions are in.
     for (auto next = insertions.rbegin(); next != insertions.rend(); ++next) {
         while (unmoved > next->edge + 1)
             vertices[--placed] = vertices[--unmoved];
-        vertices[--placed] = next->vertex;
+        Vertex& added = vertices[--placed];
+        added.point = next->point;
+        added.t = next->t;
+        added.segment = vertices[next->edge].segment;
+        added.junction = true;
     }
 }
 
