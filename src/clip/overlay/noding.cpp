@@ -371,8 +371,20 @@ void Bend(Strands& strands, const Edge& edge, std::span<const tagPOINT> points, 
 
 /// Works in place, from the back: fresh memory for a copy of a long strand costs more than all its junctions.
 void Insert(Strands& strands, std::span<const Insertion> insertions) {
+    // The insertions before the last vertex looked up. Strands come in the order of their vertices, so each search
+    // gallops on from there.
+    size_t before = 0;
+    uint32_t looked = 0;
     const auto shift = [&](uint32_t& vertex) {
-        vertex += std::ranges::lower_bound(insertions, vertex, {}, &Insertion::edge) - insertions.begin();
+        if (vertex < looked)
+            before = 0;
+        looked = vertex;
+        size_t step = 1;
+        for (; before + step <= insertions.size() && insertions[before + step - 1].edge < vertex; step *= 2)
+            before += step;
+        const auto rest = insertions.subspan(before, std::min(step - 1, insertions.size() - before));
+        before += std::ranges::lower_bound(rest, vertex, {}, &Insertion::edge) - rest.begin();
+        vertex += before;
     };
     for (Strand& strand : strands.list) {
         shift(strand.first);
