@@ -296,7 +296,6 @@ private:
     size_t m_edgeTests = 0;
 };
 
-/// A vertex that is going to be put into an edge.
 /// A vertex that is going to be put into an edge, on the segment of the edge's start. In 16 bytes, the bends of
 /// large operations fit the blocks that the thread keeps.
 struct Insertion {
@@ -538,7 +537,7 @@ private:
         uint64_t reach;
     };
 
-    /// How far a point lies off any other edge, roughly in doubles. The side of a point in the edge's box errs by less
+    /// How far a point lies off a wider edge, roughly in doubles. The side of a point in the edge's box errs by less
     /// than `doubt`; see `RoughCross`.
     struct RoughSide {
         explicit RoughSide(const Edge& edge)
