@@ -499,10 +499,12 @@ private:
     size_t m_edgeTests = 0;
 };
 
-/// A vertex that is going to be put into an edge.
+/// A vertex that is going to be put into an edge, on the segment of the edge's start. In 16 bytes, the bends of
+/// large operations fit the blocks that the thread keeps.
 struct Insertion {
     uint32_t edge;
-    Vertex vertex;
+    float t;
+    tagPOINT point;
 };
 
 /// Sorts by insertion, which takes items that come nearly in order in about one sweep, and by comparisons once that
@@ -553,22 +555,38 @@ void Bend(Strands& strands, const Edge& edge, std::span<const tagPOINT> points, 
     Vertex& start = strands.vertices[edge.index];
     Vertex& end = strands.vertices[edge.index + 1];
     const double range = (end.segment == start.segment ? end.t : 1.0f) - start.t;
+    const TamMath::Vector2d from = ToVector(edge.from);
+    const TamMath::Vector2d along = ToVector(edge.to) - from;
+    const double lengthSquared = TamMath::LengthSquared(along);
     for (const tagPOINT p : points) {
         if (p == edge.from) {
             start.junction = true;
         } else if (p == edge.to) {
             end.junction = true;
         } else {
-            const double share = TamMath::ClosestParameterOnLine(ToVector(edge.from), ToVector(edge.to), ToVector(p));
-            insertions.push_back({edge.index, {p, static_cast<float>(start.t + range * share), start.segment, true}});
+            // The share of the edge up to the point's foot on it.
+            const double share = std::clamp(TamMath::Dot(ToVector(p) - from, along) / lengthSquared, 0.0, 1.0);
+            insertions.push_back({edge.index, static_cast<float>(start.t + range * share), p});
         }
     }
 }
 
 /// Works in place, from the back: fresh memory for a copy of a long strand costs more than all its junctions.
 void Insert(Strands& strands, std::span<const Insertion> insertions) {
+    // The insertions before the last vertex looked up. Strands come in the order of their vertices, so each search
+    // gallops on from there.
+    size_t before = 0;
+    uint32_t looked = 0;
     const auto shift = [&](uint32_t& vertex) {
-        vertex += std::ranges::lower_bound(insertions, vertex, {}, &Insertion::edge) - insertions.begin();
+        if (vertex < looked)
+            before = 0;
+        looked = vertex;
+        size_t step = 1;
+        for (; before + step <= insertions.size() && insertions[before + step - 1].edge < vertex; step *= 2)
+            before += step;
+        const auto rest = insertions.subspan(before, std::min(step - 1, insertions.size() - before));
+        before += std::ranges::lower_bound(rest, vertex, {}, &Insertion::edge) - rest.begin();
+        vertex += before;
     };
     for (Strand& strand : strands.list) {
         shift(strand.first);
@@ -578,11 +596,17 @@ void Insert(Strands& strands, std::span<const Insertion> insertions) {
     auto& vertices = strands.vertices;
     size_t unmoved = vertices.size();
     vertices.resize(unmoved + insertions.size());
-    auto placed = vertices.end();
+    size_t placed = vertices.size();
+    // Between two insertions mostly lie one vertex or none, which a call to move them would cost more than. The
+    // start of an edge keeps its place until its insertions are in.
     for (auto next = insertions.rbegin(); next != insertions.rend(); ++next) {
-        placed = std::move_backward(vertices.begin() + next->edge + 1, vertices.begin() + unmoved, placed);
-        *--placed = next->vertex;
-        unmoved = next->edge + 1;
+        while (unmoved > next->edge + 1)
+            vertices[--placed] = vertices[--unmoved];
+        Vertex& added = vertices[--placed];
+        added.point = next->point;
+        added.t = next->t;
+        added.segment = vertices[next->edge].segment;
+        added.junction = true;
     }
 }
 
@@ -643,8 +667,8 @@ BoxTree IndexPoints(std::vector<tagPOINT>& points) {
     return BoxTree(std::move(items), BoxTree::Split::AsGiven);
 }
 
-/// The hot points in square cells of a power of two units, row by row. An edge walks the cells that its line crosses,
-/// one column or row at a time along the axis that it follows most, instead of descending a tree from the top.
+/// The hot points in square cells of a power of two units, row by row. An edge walks the cells that it passes, a row
+/// at a time, instead of descending a tree from the top.
 class HotGrid {
 public:
     explicit HotGrid(std::span<const tagPOINT> points) {
@@ -662,94 +686,165 @@ public:
         m_mostWork =
             kLeastWork + static_cast<int64_t>(kWorkPerSide * std::sqrt(static_cast<double>(m_columns) * m_rows));
 
-        std::vector<uint32_t> cellOf(points.size());
+        // Counting sort by cell. Each cell's count goes to its end, which the points, placed from the back, move to its
+        // start.
+        ReusedVector<uint32_t> cellOf(points.size());
         m_starts.assign(size_t{m_columns} * m_rows + 1, 0);
         for (size_t i = 0; i < points.size(); ++i) {
             cellOf[i] = Cell(Column(points[i].x), Row(points[i].y));
-            ++m_starts[cellOf[i] + 1];
+            ++m_starts[cellOf[i]];
         }
         for (size_t cell = 1; cell < m_starts.size(); ++cell)
             m_starts[cell] += m_starts[cell - 1];
         m_points.resize(points.size());
-        std::vector<uint32_t> next(m_starts.begin(), m_starts.end() - 1);
-        for (size_t i = 0; i < points.size(); ++i)
-            m_points[next[cellOf[i]]++] = points[i];
+        for (size_t i = points.size(); i-- > 0;)
+            m_points[--m_starts[cellOf[i]]] = points[i];
     }
 
-    /// Calls `visit(p)` for every point whose cell the line of `edge` may pass, within its box, and for a few others
-    /// near it. Answers false, perhaps having visited some, when the walk takes more cells and points than an edge
-    /// across a grid of evenly spread points would: where the points lie along a line or crowd into a few cells, a long
-    /// edge beside them would pass all of them, and a tree costs less.
-    template <typename Visit>
-    bool Search(const Edge& edge, const Visit& visit) const {
-        const bool alongX = std::abs(edge.along.x) >= std::abs(edge.along.y);
-        // The major axis is called u and the other v.
-        const auto u = [&](tagPOINT p) { return alongX ? p.x : p.y; };
-        const auto v = [&](tagPOINT p) { return alongX ? p.y : p.x; };
-        const int64_t uOrigin = alongX ? m_origin.x : m_origin.y;
-        const int64_t vOrigin = alongX ? m_origin.y : m_origin.x;
-        const int64_t uLast = uOrigin + ((int64_t{alongX ? m_columns : m_rows} << m_shift) - 1);
-        const int64_t vLast = vOrigin + ((int64_t{alongX ? m_rows : m_columns} << m_shift) - 1);
-        const int64_t uLow = std::max<int64_t>(std::min(u(edge.from), u(edge.to)), uOrigin);
-        const int64_t uHigh = std::min<int64_t>(std::max(u(edge.from), u(edge.to)), uLast);
-        const int64_t vLow = std::max<int64_t>(std::min(v(edge.from), v(edge.to)), vOrigin);
-        const int64_t vHigh = std::min<int64_t>(std::max(v(edge.from), v(edge.to)), vLast);
-        if (uLow > uHigh || vLow > vHigh)
-            return true;
+    /// Appends the points whose cells `edge` passes. Answers false, perhaps having appended some, when the walk takes
+    /// more cells and points than an edge across a grid of evenly spread points would: where the points lie along a
+    /// line or crowd into a few cells, a long edge beside them would pass all of them, and a tree costs less.
+    ///
+    /// The walk goes row by row in the edge's direction. In each row the cells that the edge passes follow each other,
+    /// and so do their points, which are read in one run along the edge.
+    bool Search(const Edge& edge, std::vector<tagPOINT>& points) const {
+        constexpr int64_t kNarrow = int64_t{1} << 31;
+        if (std::abs(edge.along.x) < kNarrow && std::abs(edge.along.y) < kNarrow)
+            return Walk(edge, NarrowSide(edge), points);
+        return Walk(edge, RoughSide(edge), points);
+    }
 
-        const double slope = static_cast<double>(alongX ? edge.along.y : edge.along.x) /
-                             static_cast<double>(alongX ? edge.along.x : edge.along.y);
-        const auto vAt = [&](double at) { return static_cast<double>(v(edge.from)) + (at - u(edge.from)) * slope; };
-        // In the edge's own direction, so that the points come nearly in their order along it.
-        const bool uRises = u(edge.to) > u(edge.from);
-        const bool vRises = v(edge.to) >= v(edge.from);
-        const int64_t firstSlab = (uLow - uOrigin) >> m_shift;
-        const int64_t lastSlab = (uHigh - uOrigin) >> m_shift;
-        int64_t work = lastSlab - firstSlab;
+private:
+    /// How far a point lies off an edge whose extents take less than 31 bits, exactly in 64 bits.
+    struct NarrowSide {
+        explicit NarrowSide(const Edge& edge)
+            : edge(edge), reach(static_cast<uint64_t>(std::abs(edge.along.x) + std::abs(edge.along.y))) {}
+
+        /// Twice the side of a point in the edge's box, without its sign. Each product takes less than 62 bits. Off
+        /// the box it wraps, which is harmless since such points are dropped.
+        uint64_t TwiceOffset(tagPOINT p) const {
+            const uint64_t side =
+                static_cast<uint64_t>(edge.along.x) * static_cast<uint64_t>(int64_t{p.y} - edge.from.y) -
+                static_cast<uint64_t>(edge.along.y) * static_cast<uint64_t>(int64_t{p.x} - edge.from.x);
+            const uint64_t sign = 0 - (side >> 63);
+            return 2 * ((side ^ sign) - sign);
+        }
+        bool MayPass(tagPOINT p) const { return TwiceOffset(p) <= reach; }
+        /// Only where the edge grazes a corner of the cell does it take more.
+        bool Passes(tagPOINT p) const {
+            const uint64_t twiceOffset = TwiceOffset(p);
+            return twiceOffset < reach || (twiceOffset == reach && edge.PassesCellOf(p));
+        }
+
+        const Edge& edge;
+        uint64_t reach;
+    };
+
+    /// How far a point lies off a wider edge, roughly in doubles. The side of a point in the edge's box errs by less
+    /// than `doubt`; see `RoughCross`.
+    struct RoughSide {
+        explicit RoughSide(const Edge& edge)
+            : edge(edge),
+              ax(static_cast<double>(edge.along.x)),
+              ay(static_cast<double>(edge.along.y)),
+              fromX(edge.from.x),
+              fromY(edge.from.y),
+              doubt(2 * std::abs(ax) * std::abs(ay) * 0x1p-50),
+              reach(std::abs(ax) + std::abs(ay)) {}
+
+        double TwiceOffset(tagPOINT p) const {
+            return 2 * std::abs(ax * (static_cast<double>(p.y) - fromY) - ay * (static_cast<double>(p.x) - fromX));
+        }
+        bool MayPass(tagPOINT p) const { return TwiceOffset(p) <= reach + 2 * doubt; }
+        /// Only where the edge grazes a corner of the cell, or the rounding leaves doubt, does it take more.
+        bool Passes(tagPOINT p) const { return TwiceOffset(p) < reach - 2 * doubt || edge.PassesCellOf(p); }
+
+        const Edge& edge;
+        double ax, ay, fromX, fromY, doubt, reach;
+    };
+
+    template <typename Side>
+    bool Walk(const Edge& edge, const Side& side, std::vector<tagPOINT>& points) const {
+        const int64_t xLow = std::max<int64_t>(edge.box.left, m_origin.x);
+        const int64_t xHigh = std::min(int64_t{edge.box.right}, m_origin.x + (int64_t{m_columns} << m_shift) - 1);
+        const int64_t yLow = std::max<int64_t>(edge.box.bottom, m_origin.y);
+        const int64_t yHigh = std::min(int64_t{edge.box.top}, m_origin.y + (int64_t{m_rows} << m_shift) - 1);
+        if (xLow > xHigh || yLow > yHigh)
+            return true;
+        const int64_t firstRow = (yLow - m_origin.y) >> m_shift;
+        const int64_t lastRow = (yHigh - m_origin.y) >> m_shift;
+        int64_t work = lastRow - firstRow;
         if (work > m_mostWork)
             return false;
-        for (int64_t step = 0; step <= lastSlab - firstSlab; ++step) {
-            const int64_t slab = uRises ? firstSlab + step : lastSlab - step;
-            const int64_t begin = std::max(uLow, uOrigin + (slab << m_shift));
-            const int64_t end = std::min(uHigh, uOrigin + ((slab + 1) << m_shift) - 1);
-            // A cell that the line passes lies within half a unit of it on both axes; the rest is room for rounding.
-            const double atBegin = vAt(static_cast<double>(begin) - 0.5);
-            const double atEnd = vAt(static_cast<double>(end) + 0.5);
-            const auto from = std::max(vLow, static_cast<int64_t>(std::floor(std::min(atBegin, atEnd) - kMargin)));
-            const auto to = std::min(vHigh, static_cast<int64_t>(std::ceil(std::max(atBegin, atEnd) + kMargin)));
-            const int64_t firstCross = (from - vOrigin) >> m_shift;
-            const int64_t lastCross = (to - vOrigin) >> m_shift;
-            for (int64_t next = 0; from <= to && next <= lastCross - firstCross; ++next) {
-                const int64_t cross = vRises ? firstCross + next : lastCross - next;
-                const uint32_t cell = alongX ? Cell(static_cast<uint32_t>(slab), static_cast<uint32_t>(cross))
-                                             : Cell(static_cast<uint32_t>(cross), static_cast<uint32_t>(slab));
-                // Most points of a cell lie off the band that the line sweeps through it, which four comparisons
-                // show. Which ones do cannot be guessed, so they are gathered without a branch.
-                const uint32_t count = m_starts[cell + 1] - m_starts[cell];
-                work += 1 + count;
-                if (work > m_mostWork)
-                    return false;
-                if (m_near.size() < count)
-                    m_near.resize(count);
-                uint32_t near = 0;
-                for (uint32_t i = m_starts[cell]; i < m_starts[cell + 1]; ++i) {
-                    const tagPOINT p = m_points[i];
-                    m_near[near] = p;
-                    near += static_cast<uint32_t>(v(p) >= from) & static_cast<uint32_t>(v(p) <= to) &
-                            static_cast<uint32_t>(u(p) >= begin) & static_cast<uint32_t>(u(p) <= end);
-                }
-                for (uint32_t i = 0; i < near; ++i)
-                    visit(m_near[i]);
+
+        const auto fromX = static_cast<double>(edge.from.x);
+        const auto fromY = static_cast<double>(edge.from.y);
+        const bool level = edge.along.y == 0;
+        const double xPerY = level ? 0 : static_cast<double>(edge.along.x) / static_cast<double>(edge.along.y);
+        const auto width = static_cast<uint64_t>(xHigh - xLow);
+        const auto height = static_cast<uint64_t>(yHigh - yLow);
+        const bool xRises = edge.to.x >= edge.from.x;
+        const bool yRises = edge.to.y >= edge.from.y;
+        for (int64_t step = 0; step <= lastRow - firstRow; ++step) {
+            const int64_t row = yRises ? firstRow + step : lastRow - step;
+            // A point of this row whose cell the edge passes lies within half a unit of the part of the edge that
+            // runs within half a unit of the row.
+            int64_t left = xLow;
+            int64_t right = xHigh;
+            if (!level) {
+                const int64_t bottom = std::max(yLow, m_origin.y + (row << m_shift));
+                const int64_t top = std::min(yHigh, m_origin.y + ((row + 1) << m_shift) - 1);
+                const double atBottom = fromX + (static_cast<double>(bottom) - 0.5 - fromY) * xPerY;
+                const double atTop = fromX + (static_cast<double>(top) + 0.5 - fromY) * xPerY;
+                const double low = std::min(atBottom, atTop) - kMargin;
+                const double high = std::max(atBottom, atTop) + kMargin;
+                if (low > static_cast<double>(xHigh) || high < static_cast<double>(xLow))
+                    continue;
+                if (low > static_cast<double>(xLow))
+                    left = static_cast<int64_t>(low);
+                if (high < static_cast<double>(xHigh))
+                    right = static_cast<int64_t>(high);
+            }
+            const int64_t cells = row * m_columns;
+            const int64_t firstCell = cells + ((left - m_origin.x) >> m_shift);
+            const int64_t lastCell = cells + ((right - m_origin.x) >> m_shift);
+            const uint32_t begin = m_starts[firstCell];
+            const uint32_t end = m_starts[lastCell + 1];
+            work += 1 + (lastCell - firstCell) + (end - begin);
+            if (work > m_mostWork)
+                return false;
+            // Most points of these cells lie off the edge. Which ones do not cannot be guessed, so they are gathered
+            // without a branch.
+            if (m_near.size() < end - begin)
+                m_near.resize(end - begin);
+            tagPOINT* const near = m_near.data();
+            uint32_t kept = 0;
+            const auto gather = [&](tagPOINT p) {
+                near[kept] = p;
+                kept += static_cast<uint32_t>(side.MayPass(p)) &
+                        static_cast<uint32_t>(static_cast<uint64_t>(p.x - xLow) <= width) &
+                        static_cast<uint32_t>(static_cast<uint64_t>(p.y - yLow) <= height);
+            };
+            if (xRises) {
+                for (uint32_t i = begin; i < end; ++i)
+                    gather(m_points[i]);
+            } else {
+                for (uint32_t i = end; i > begin; --i)
+                    gather(m_points[i - 1]);
+            }
+            for (uint32_t i = 0; i < kept; ++i) {
+                if (side.Passes(near[i]))
+                    points.push_back(near[i]);
             }
         }
         return true;
     }
 
-private:
     /// About so many cells for each point, fewer where they lie in a line.
     static constexpr uint64_t kCellsPerPoint = 2;
-    /// More than the rounding of the line's course in doubles, which stays far below a unit, and the half unit.
-    static constexpr double kMargin = 2;
+    /// More than the rounding of the edge's course in doubles, which stays far below a unit, the half unit, and the
+    /// unit that truncation toward zero may lose.
+    static constexpr double kMargin = 2.5;
     /// The cells and points that an edge may walk through: a few times the side of a square grid of as many cells.
     static constexpr int64_t kLeastWork = 256;
     static constexpr double kWorkPerSide = 16;
@@ -762,9 +857,9 @@ private:
     int m_shift = 0;   ///< A cell's side is two to this power.
     uint32_t m_columns = 0, m_rows = 0;
     int64_t m_mostWork = 0;  ///< The cells and points an edge may walk through before it searches the tree instead.
-    std::vector<uint32_t> m_starts;
-    std::vector<tagPOINT> m_points;
-    mutable std::vector<tagPOINT> m_near;  ///< Room for the points of one cell near an edge.
+    ReusedVector<uint32_t> m_starts;  ///< Where the points of each cell begin, and after the last cell their number.
+    ReusedVector<tagPOINT> m_points;
+    mutable std::vector<tagPOINT> m_near;  ///< Room for the points of one row near an edge.
 };
 
 /// The second pass.
@@ -777,11 +872,7 @@ void SnapToHotPoints(Strands& strands, ContactSearch& search) {
         if (!search.hasNeighbour[index])
             return;
         const Edge edge(strands, index);
-        const auto note = [&](tagPOINT p) {
-            if (edge.PassesCellOf(p))
-                points.push_back(p);
-        };
-        if (grid.Search(edge, note))
+        if (grid.Search(edge, points))
             return;
         points.clear();
         if (!tree)
@@ -789,7 +880,8 @@ void SnapToHotPoints(Strands& strands, ContactSearch& search) {
         // The box of a point is the point, and reading it there spares a jump through memory.
         tree->Search([&](const tagRECT& box) { return edge.ComesNear(box); },
                      [&](const BoxTree::Item& item) {
-                         note({item.box.left, item.box.top});
+                         if (const tagPOINT p{item.box.left, item.box.top}; edge.PassesCellOf(p))
+                             points.push_back(p);
                      });
     });
 }
