@@ -66,6 +66,29 @@ TEST(OrbTextRecords, AlignedTextStartsEndsOrIsCentredAtItsPoint) {
     EXPECT_EQ(starts[3], 100 * 254);
 }
 
+// The text of a frame stands upright on the frame's baseline, at the frame's height, slanted as the frame's side
+// leans. A frame that hangs below its baseline slants the text as its mirror image above the baseline would.
+TEST(OrbTextRecords, ATextBoxSlantsItsTextAsItsFrameLeansAboveTheBaseline) {
+    struct Case {
+        const char* name;
+        const char* corners;
+        tagPOINT top;  ///< Where the text's own upright (0, 2540) lands.
+    };
+    for (const Case c : {Case{"above", "0 0 10 0 3 10 13 10", {762, 2540}},
+                         Case{"hanging below", "0 0 10 0 3 -10 13 -10", {762, 2540}},
+                         Case{"turned, to the left", "0 0 0 10 -10 3 -10 13", {-2540, 762}},
+                         Case{"turned, hanging to the right", "0 0 0 10 10 3 10 13", {-2540, 762}}}) {
+        SCOPED_TRACE(c.name);
+        const Texts played = PlayTexts(std::string("@tb ") + c.corners + " \"A\"");
+        ASSERT_EQ(played.texts.size(), 1u);
+        const Played::Text& text = played.texts[0];
+        EXPECT_EQ(text.size, 2540);
+        const tagPOINT top = text.matrix.TransformPoint(tagPOINT{0, 2540});
+        EXPECT_NEAR(top.x, c.top.x, 1);
+        EXPECT_NEAR(top.y, c.top.y, 1);
+    }
+}
+
 // Characters on one baseline but turned each its own way go out one a message. Each keeps its own place: a message
 // without positions would set every character at the first one's place.
 TEST(OrbTextRecords, CharactersTurnedEachTheirOwnWayKeepTheirPlaces) {
