@@ -1,6 +1,7 @@
 // The colours of a mesh, and how its cells become patches.
 #include <algorithm>
 
+#include "mesh/color_curve.h"
 #include "mesh/mesh_test.h"
 #include "support/images.h"
 
@@ -47,6 +48,17 @@ TEST(MeshColors, SmoothEdgesStayBetweenTheirNodes) {
             }
         }
     }
+}
+
+// A handle leans by a sixth of the change across its node, never past a neighbour, and not at all at a peak.
+TEST(MeshColors, SmoothHandlesLeanByTheSlopeWithoutPassingANeighbour) {
+    const struct {
+        double a, b, c, tangent;
+    } cases[] = {{0, 50, 100, 50.0 / 3}, {100, 50, 0, -50.0 / 3}, {0, 10, 100, 10}, {0, 95, 100, 5},
+                 {0, 100, 100, 0},       {0, 100, 50, 0},         {50, 0, 100, 0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(VekGfx::mesh::MonotoneColorTangent(c.a, c.b, c.c), c.tangent)
+            << c.a << ' ' << c.b << ' ' << c.c;
 }
 
 TEST(MeshColors, RecolouringAndNewLinesKeepOpacity) {
@@ -107,6 +119,34 @@ TEST(MeshColors, ANewBorderLineCopiesTheBorderAndAnInnerOneBlendsItsNeighbours) 
         EXPECT_EQ(colors.Size(), c.row ? (tagSIZE{2, 3}) : (tagSIZE{3, 2})) << c.name;
         EXPECT_EQ(Colors(colors.Colors().begin(), colors.Colors().end()), c.after) << c.name;
     }
+}
+
+// An invalid node takes its first valid neighbour (before, after, above, below) and mixes in each further one by
+// an equal share; the nodes that no pass reaches, and every node of a grid with none valid, take the fallback.
+TEST(MeshColors, InvalidNodesTakeTheirNeighboursOrTheFallback) {
+    const CLR_COLORSPEC red = CLR_COLORSPEC::MakeRGB(255, 0, 0);
+    const auto grey = [](int level) { return CLR_COLORSPEC::MakeRGB(level, level, level); };
+    const CLR_COLORSPEC tan = CLR_COLORSPEC::MakeRGB(240, 120, 60);
+    WMeshColors colors;
+    ASSERT_TRUE(colors.Create({3, 2}));
+    ASSERT_TRUE(colors.SetColorAndOpacity({0, 0}, grey(0)));
+    ASSERT_TRUE(colors.SetColorAndOpacity({2, 0}, grey(90)));
+    ASSERT_TRUE(colors.SetColorAndOpacity({1, 1}, tan));
+    ASSERT_TRUE(colors.ReplaceInvalidColors(&red, DefaultContext()));
+    // The first row's middle has three neighbours, a third each. In the second row the first node takes the one after
+    // it and the one above; the last the one before it and the one above.
+    EXPECT_EQ(std::vector(colors.Colors().begin(), colors.Colors().end()),
+              (std::vector{grey(0), CLR_COLORSPEC::MakeRGB(110, 70, 50), grey(90), CLR_COLORSPEC::MakeRGB(120, 60, 30),
+                           tan, CLR_COLORSPEC::MakeRGB(165, 105, 75)}));
+
+    WMeshColors unset;
+    ASSERT_TRUE(unset.Create({2, 2}));
+    ASSERT_TRUE(unset.ReplaceInvalidColors(&red, DefaultContext()));
+    EXPECT_EQ(std::ranges::count(unset.Colors(), red), 4);
+    ASSERT_TRUE(unset.Create({1, 1}));
+    ASSERT_TRUE(unset.ReplaceInvalidColors(nullptr, DefaultContext()));
+    EXPECT_EQ(unset.Colors()[0], CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0));
+    EXPECT_FALSE(WMeshColors().ReplaceInvalidColors(&red, DefaultContext()));
 }
 
 TEST(MeshColors, AreSampledFromAnImageAndRefuseImpossibleSizes) {

@@ -780,8 +780,10 @@ ORBResult TextBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, in
         const std::optional<Layout> layout = LayOut(c, size, body);
         if (!layout)
             return kPlayFailed;
+        // The text stands upright on the baseline. A frame that hangs below it, as the frame of mirrored text does,
+        // leans the text the way that the frame's mirror image above the baseline leans.
         MATRIX text;
-        text.m12 = upX / upY;  // The skew of the frame.
+        text.m12 = upX / std::abs(upY);
         MATRIX turned = Placed(a, p1.x, p1.y) * text;
         const tagRECT box = BoxUnder(c.transform * turned, layout->cells);
         const TransformScope scope(c, turned);
