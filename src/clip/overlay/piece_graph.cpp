@@ -2,6 +2,7 @@
 #include "clip/overlay/piece_graph.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <utility>
 
@@ -12,16 +13,22 @@
 namespace VekGfx::clip {
 namespace {
 
-/// Negative when `a` comes before `b` in an anticlockwise turn from the x axis; 0 when they point the same way.
-Wide CompareDirections(Delta a, Delta b) {
+/// -1 when `a` comes before `b` in an anticlockwise turn from the x axis, 0 when they point the same way, else 1.
+/// The answer can seldom be guessed, so it is worked out without a branch on it.
+int CompareDirections(Delta a, Delta b) {
     const auto inSecondHalf = [](Delta d) { return d.y < 0 || (d.y == 0 && d.x < 0); };
-    if (inSecondHalf(a) != inSecondHalf(b))
-        return inSecondHalf(a) ? 1 : -1;
+    const int halves = int{inSecondHalf(a)} - int{inSecondHalf(b)};
     // Mostly each part takes less than 31 bits, and then so does each product less than 62.
     constexpr int64_t kNarrow = int64_t{1} << 31;
-    if (std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)}) < kNarrow)
-        return b.x * a.y - b.y * a.x;
-    return Cross(b, a);
+    int turn = 0;
+    if (std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)}) < kNarrow) {
+        const int64_t cross = b.x * a.y - b.y * a.x;
+        turn = int{cross > 0} - int{cross < 0};
+    } else {
+        const Wide cross = Cross(b, a);
+        turn = int{cross > 0} - int{cross < 0};
+    }
+    return halves != 0 ? halves : turn;
 }
 
 /// The darts that leave one vertex: one at the ends of a strand, or the end of one piece and the start of the next.
@@ -128,7 +135,10 @@ void PieceGraph::OrderDarts() {
                 // Its darts head to the vertices on either side of it, which may lie in the cache lines beside it.
                 __builtin_prefetch(m_strands.vertices.data() + std::max(ahead.vertex, 1u) - 1);
                 __builtin_prefetch(m_strands.vertices.data() + ahead.vertex + 1);
-                __builtin_prefetch(m_places.data() + (ahead.darts & ~Start::kPair), 1);
+                // The two places of a pair fall into different cache lines half the time.
+                const uint32_t darts = ahead.darts & ~Start::kPair;
+                __builtin_prefetch(m_places.data() + darts, 1);
+                __builtin_prefetch(m_places.data() + darts + (ahead.darts >> 31), 1);
             }
             const Dart dart{starts[end].darts & ~Start::kPair};
             const uint32_t vertex = starts[end].vertex;
@@ -144,23 +154,15 @@ void PieceGraph::OrderDarts() {
 }
 
 void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) {
+    if (leaving.size() <= kFewDarts) {
+        OrderFewDarts(junction, leaving);
+        return;
+    }
     const auto before = [](const Leaving& a, const Leaving& b) {
-        const Wide order = CompareDirections(a.heading, b.heading);
+        const int order = CompareDirections(a.heading, b.heading);
         return order != 0 ? order < 0 : a.dart.id < b.dart.id;
     };
-    // Most junctions are crossings of two pieces, whose four darts are sorted best by insertion.
-    constexpr size_t kFew = 8;
-    if (leaving.size() > kFew) {
-        std::ranges::sort(leaving, before);
-    } else {
-        for (size_t i = 1; i < leaving.size(); ++i) {
-            const Leaving next = leaving[i];
-            size_t place = i;
-            for (; place > 0 && before(next, leaving[place - 1]); --place)
-                leaving[place] = leaving[place - 1];
-            leaving[place] = next;
-        }
-    }
+    std::ranges::sort(leaving, before);
     for (uint32_t i = 0; i < leaving.size(); ++i) {
         m_order[junction.begin + i] = leaving[i].dart;
         m_orderStrands[junction.begin + i] = leaving[i].strand;
@@ -172,6 +174,39 @@ void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) 
             ++end;
         for (uint32_t i = begin; i < end; ++i)
             m_places[leaving[i].dart.id] = {junction, {junction.begin + begin, junction.begin + end}};
+    }
+}
+
+void PieceGraph::OrderFewDarts(IndexRange junction, std::span<const Leaving> leaving) {
+    // Each dart is weighed against every other, and its place is the count of those that come before it. Unlike a
+    // sort, that takes no branch on the outcome of a comparison, and those outcomes cannot be guessed.
+    std::array<uint32_t, kFewDarts> ahead{};      // Darts that come before it, by direction and then by id.
+    std::array<uint32_t, kFewDarts> aheadTurn{};  // Those that leave in a direction before its own.
+    std::array<uint32_t, kFewDarts> alongside{};  // Those that leave in its direction, itself included.
+    const auto count = static_cast<uint32_t>(leaving.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        alongside[i] += 1;
+        for (uint32_t j = i + 1; j < count; ++j) {
+            const int order = CompareDirections(leaving[i].heading, leaving[j].heading);
+            const bool iFirst = order < 0;
+            const bool jFirst = order > 0;
+            const bool same = order == 0;
+            const bool iLower = leaving[i].dart.id < leaving[j].dart.id;
+            aheadTurn[j] += iFirst;
+            aheadTurn[i] += jFirst;
+            alongside[i] += same;
+            alongside[j] += same;
+            const bool iBefore = iFirst || (same && iLower);
+            ahead[j] += iBefore;
+            ahead[i] += !iBefore;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t place = junction.begin + ahead[i];
+        m_order[place] = leaving[i].dart;
+        m_orderStrands[place] = leaving[i].strand;
+        const uint32_t bundle = junction.begin + aheadTurn[i];
+        m_places[leaving[i].dart.id] = {junction, {bundle, bundle + alongside[i]}};
     }
 }
 

@@ -118,6 +118,10 @@ private:
     void CutIntoPieces();
     void OrderDarts();
     void OrderJunction(IndexRange junction, std::span<Leaving> leaving);
+    /// The same for a junction of at most `kFewDarts`, as most are: a crossing of two edges makes four.
+    void OrderFewDarts(IndexRange junction, std::span<const Leaving> leaving);
+
+    static constexpr size_t kFewDarts = 8;
 
     Strands m_strands;
     ReusedVector<Piece> m_pieces;
