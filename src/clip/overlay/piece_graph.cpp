@@ -40,6 +40,8 @@ struct Start {
     uint32_t darts;  ///< The first; with `kPair`, also the one after it.
 };
 
+constexpr size_t kFewStrands = 8;
+
 /// How many starts ahead of the one in hand the memory of their vertices and places is asked for.
 constexpr uint32_t kLookAhead = 16;
 
@@ -124,6 +126,8 @@ void PieceGraph::OrderDarts() {
     const auto leave = [&](tagPOINT point, Dart dart, uint32_t strand, uint32_t toward) {
         leaving.push_back({dart, strand, Between(point, m_strands.point(toward))});
     };
+    // Among a few strands, that of a piece is found in a few steps without a trip to memory.
+    const bool fewStrands = m_strands.list.size() <= kFewStrands;
     const auto size = static_cast<uint32_t>(starts.size());
     uint32_t placed = 0;
     for (uint32_t begin = 0, end = 0; begin < size; begin = end) {
@@ -139,10 +143,12 @@ void PieceGraph::OrderDarts() {
                 const uint32_t darts = ahead.darts & ~Start::kPair;
                 __builtin_prefetch(m_places.data() + darts, 1);
                 __builtin_prefetch(m_places.data() + darts + (ahead.darts >> 31), 1);
+                if (!fewStrands)
+                    __builtin_prefetch(m_pieces.data() + Dart{darts}.piece());
             }
             const Dart dart{starts[end].darts & ~Start::kPair};
             const uint32_t vertex = starts[end].vertex;
-            const uint32_t strand = StrandOfPiece(dart.piece());
+            const uint32_t strand = fewStrands ? StrandOfPiece(dart.piece()) : m_pieces[dart.piece()].strand;
             leave(point, dart, strand, dart.isForward() ? vertex + 1 : vertex - 1);
             if (starts[end].darts & Start::kPair)
                 leave(point, Dart{dart.id + 1}, strand, vertex + 1);
