@@ -15,6 +15,8 @@ namespace {
 /// A ring with more edges than this gets a tree for ray tests, with so many edges in each box.
 constexpr uint32_t kLongRing = 256;
 constexpr uint32_t kEdgesPerBox = 16;
+/// So many rays are followed along the whole of a long ring before it gets its tree.
+constexpr uint32_t kRaysBeforeTree = 4;
 
 /// The winding number of each operand about one place.
 class Windings {
@@ -122,12 +124,16 @@ private:
         if (ring.last - ring.first <= kLongRing)
             return ray.Crossings(Stretch(ring, ring.first, kLongRing));
 
-        BoxTree& tree = m_longRings[index];
-        if (tree.empty())
-            tree = IndexEdges(ring);
+        // Building the tree costs as much as following several rays along the whole ring.
+        LongRing& longRing = m_longRings[index];
+        if (longRing.tree.empty() && longRing.rays++ < kRaysBeforeTree)
+            return ray.Crossings(Stretch(ring, ring.first, ring.last - ring.first));
+        if (longRing.tree.empty())
+            longRing.tree = IndexEdges(ring);
         int sum = 0;
-        tree.Search([&](const tagRECT& box) { return ray.Meets(box); },
-                    [&](const BoxTree::Item& item) { sum += ray.Crossings(Stretch(ring, item.id, kEdgesPerBox)); });
+        longRing.tree.Search(
+            [&](const tagRECT& box) { return ray.Meets(box); },
+            [&](const BoxTree::Item& item) { sum += ray.Crossings(Stretch(ring, item.id, kEdgesPerBox)); });
         return sum;
     }
 
@@ -142,9 +148,14 @@ private:
         return BoxTree(std::move(items));
     }
 
+    struct LongRing {
+        BoxTree tree;
+        uint32_t rays = 0;  ///< Those followed along the whole ring.
+    };
+
     const Strands& m_strands;
     BoxTree m_rings;
-    std::unordered_map<uint32_t, BoxTree> m_longRings;
+    std::unordered_map<uint32_t, LongRing> m_longRings;
 };
 
 /// Walks along strands, keeping the winding numbers of the place to its left.
