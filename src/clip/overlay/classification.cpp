@@ -21,39 +21,47 @@ constexpr uint32_t kRaysBeforeTree = 4;
 /// The winding number of each operand about one place.
 class Windings {
 public:
-    Windings(uint32_t operandCount, FillRule rule) : m_numbers(operandCount), m_rule(rule) {}
+    Windings(uint32_t operandCount, FillRule rule) : m_numbers(operandCount), m_listed(operandCount), m_rule(rule) {}
 
     void Add(uint32_t operand, int turns) {
-        if (m_numbers[operand] == 0)
+        if (!m_listed[operand]) {
+            m_listed[operand] = true;
             m_changed.push_back(operand);
-        m_covering -= Covers(operand);
-        m_numbers[operand] += turns;
-        m_covering += Covers(operand);
+        }
+        int& number = m_numbers[operand];
+        m_covering += int{Covers(number + turns)} - int{Covers(number)};
+        number += turns;
     }
 
     void Clear() {
-        for (const uint32_t operand : m_changed)
+        for (const uint32_t operand : m_changed) {
             m_numbers[operand] = 0;
+            m_listed[operand] = false;
+        }
         m_changed.clear();
         m_covering = 0;
     }
 
-    Cover CoverFor(uint32_t operand) const { return {Covers(operand), m_covering > (Covers(operand) ? 1 : 0)}; }
+    Cover CoverFor(uint32_t operand) const {
+        const bool own = Covers(m_numbers[operand]);
+        return {own, m_covering > (own ? 1 : 0)};
+    }
 
 private:
-    bool Covers(uint32_t operand) const {
+    bool Covers(int number) const {
         switch (m_rule) {
-            case FillRule::EvenOdd: return m_numbers[operand] % 2 != 0;
-            case FillRule::NonZero: return m_numbers[operand] != 0;
-            case FillRule::Positive: return m_numbers[operand] > 0;
-            case FillRule::Negative: return m_numbers[operand] < 0;
+            case FillRule::EvenOdd: return number % 2 != 0;
+            case FillRule::NonZero: return number != 0;
+            case FillRule::Positive: return number > 0;
+            case FillRule::Negative: return number < 0;
         }
         return false;
     }
 
     std::vector<int> m_numbers;
-    std::vector<uint32_t> m_changed;
-    int m_covering = 0;  ///< How many operands cover the place.
+    std::vector<bool> m_listed;       ///< Whether an operand is in `m_changed`.
+    std::vector<uint32_t> m_changed;  ///< Those whose numbers may not be 0.
+    int m_covering = 0;               ///< How many operands cover the place.
     FillRule m_rule;
 };
 
