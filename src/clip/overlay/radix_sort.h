@@ -67,18 +67,23 @@ bool SortBits(std::span<T> data, std::span<T> scratch, const Key& key, int width
         return false;
     }
 
-    // From the lowest digit up, skipping those that all keys share.
+    // From the lowest digit up, skipping those that all keys share. One reading counts every digit.
     const int passes = (width + DigitBits(data.size()) - 1) / DigitBits(data.size());
     const int bits = (width + passes - 1) / passes;
     const uint64_t mask = (uint64_t{1} << bits) - 1;
-    std::vector<uint32_t> places(size_t{1} << bits);
+    const size_t values = size_t{1} << bits;
+    std::vector<uint32_t> counts(passes * values);
+    for (const T& item : data) {
+        const uint64_t value = keyOf(item);
+        for (int pass = 0; pass < passes; ++pass)
+            ++counts[pass * values + (value >> pass * bits & mask)];
+    }
     std::span<T> from = data;
     std::span<T> to = scratch;
     bool swapped = false;
-    for (int shift = 0; shift < width; shift += bits) {
-        std::ranges::fill(places, 0);
-        for (const T& item : from)
-            ++places[keyOf(item) >> shift & mask];
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = pass * bits;
+        const std::span<uint32_t> places(counts.data() + pass * values, values);
         if (places[keyOf(from.front()) >> shift & mask] == from.size())
             continue;
         uint32_t sum = 0;
