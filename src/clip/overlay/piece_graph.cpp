@@ -15,7 +15,7 @@ namespace {
 
 /// -1 when `a` comes before `b` in an anticlockwise turn from the x axis, 0 when they point the same way, else 1.
 /// The answer can seldom be guessed, so it is worked out without a branch on it.
-int CompareDirections(Delta a, Delta b) {
+[[gnu::always_inline]] inline int CompareDirections(Delta a, Delta b) {
     const auto inSecondHalf = [](Delta d) { return d.y < 0 || (d.y == 0 && d.x < 0); };
     const int halves = int{inSecondHalf(a)} - int{inSecondHalf(b)};
     // Mostly each part takes less than 31 bits, and then so does each product less than 62.
