@@ -4,6 +4,7 @@
 #include "clip/overlay/classification.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 
 #include "clip/exact.h"
@@ -83,21 +84,34 @@ public:
 
     /// The edges between the vertices that cross it upwards, less those that cross it downwards.
     int Crossings(std::span<const Vertex> vertices) const {
+        // Few edges pass the height of the ray, and which do cannot be guessed. So the vertices above it are marked
+        // without a branch, a word of them at a time, and only the edges between a marked and an unmarked one are
+        // looked at.
+        constexpr size_t kWord = 64;
         int sum = 0;
-        for (size_t i = 1; i < vertices.size(); ++i) {
-            const tagPOINT from = vertices[i - 1].point;
-            const tagPOINT to = vertices[i].point;
-            if (IsAbove(from.y) == IsAbove(to.y))
-                continue;
-            const Delta twiceToStart{m_twiceStart.x - 2 * int64_t{from.x}, m_twiceStart.y - 2 * int64_t{from.y}};
-            const Wide side = Cross(Between(from, to), twiceToStart);
-            sum += to.y > from.y ? side > 0 : -(side < 0);
+        for (size_t first = 0; first + 1 < vertices.size(); first += kWord - 1) {
+            const size_t count = std::min(kWord, vertices.size() - first);
+            uint64_t above = 0;
+            for (size_t i = 0; i < count; ++i)
+                above |= uint64_t{IsAbove(vertices[first + i].point.y)} << i;
+            for (uint64_t passing = (above ^ above >> 1) & (~uint64_t{0} >> (kWord + 1 - count)); passing != 0;
+                 passing &= passing - 1) {
+                const size_t i = first + std::countr_zero(passing);
+                sum += Crossing(vertices[i].point, vertices[i + 1].point);
+            }
         }
         return sum;
     }
 
 private:
     bool IsAbove(int32_t y) const { return 2 * int64_t{y} > m_twiceStart.y; }
+
+    /// 1 when the edge, which passes the height of the ray, crosses it upwards; -1 downwards; else 0.
+    int Crossing(tagPOINT from, tagPOINT to) const {
+        const Delta twiceToStart{m_twiceStart.x - 2 * int64_t{from.x}, m_twiceStart.y - 2 * int64_t{from.y}};
+        const Wide side = Cross(Between(from, to), twiceToStart);
+        return to.y > from.y ? side > 0 : -(side < 0);
+    }
 
     Delta m_twiceStart;
     bool m_startsOnLeft;
