@@ -24,7 +24,7 @@ class Windings {
 public:
     Windings(uint32_t operandCount, FillRule rule) : m_numbers(operandCount), m_listed(operandCount), m_rule(rule) {}
 
-    void Add(uint32_t operand, int turns) {
+    [[gnu::always_inline]] void Add(uint32_t operand, int turns) {
         if (!m_listed[operand]) {
             m_listed[operand] = true;
             m_changed.push_back(operand);
