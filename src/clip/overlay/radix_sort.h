@@ -23,6 +23,8 @@ inline constexpr size_t kShort = 256;
 inline constexpr int kWidestDigit = 11;
 /// Somewhat less than a core's own cache, which must also hold the scratch half.
 inline constexpr size_t kCachedBytes = size_t{192} << 10;
+/// Arrays up to this size stay in the shared cache, and the split would only add a pass.
+inline constexpr size_t kSplitBytes = size_t{1} << 20;
 
 /// The width of a digit for `count` items: about as many values as items.
 inline int DigitBits(size_t count) {
@@ -41,7 +43,7 @@ bool SortBits(std::span<T> data, std::span<T> scratch, const Key& key, int width
         return false;
     }
 
-    if (data.size() * sizeof(T) > kCachedBytes && width > kWidestDigit) {
+    if (data.size() * sizeof(T) > kSplitBytes && width > kWidestDigit) {
         // Split by the highest digit into runs that fit the cache, and sort each run there.
         const size_t runs = (data.size() * sizeof(T) + kCachedBytes - 1) / kCachedBytes;
         const int top = std::clamp(static_cast<int>(std::bit_width(runs - 1)), 1, kWidestDigit);
