@@ -265,7 +265,7 @@ std::vector<Cover> CLP6ClassifyPath(const PieceGraph& graph, Pairs pairs, FillRu
     return covers;
 }
 
-bool MeetsOtherOperand(const PieceGraph& graph, Dart dart, std::span<const Dart> darts) {
+bool MeetsOtherOperand(const PieceGraph& graph, Dart dart, DartRun darts) {
     const uint32_t operand = graph.StrandOf(dart).operand;
     return std::ranges::any_of(darts, [&](Dart other) { return graph.StrandOf(other).operand != operand; });
 }

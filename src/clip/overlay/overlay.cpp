@@ -46,7 +46,7 @@ struct Overlay {
 
     /// One piece stands for all that share an edge. Most share it with none, and then the order need not be read.
     bool LeadsBundle(Dart dart) const {
-        const std::span<const Dart> bundle = graph.Bundle(dart);
+        const DartRun bundle = graph.Bundle(dart);
         return bundle.size() == 1 || bundle.front() == dart;
     }
 
@@ -606,7 +606,7 @@ Contact FindContact(const CLP6Path& a, const CLP6Path& b) {
     const auto isShared = [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Bundle(dart)); };
     Contact contact;
     for (uint32_t id = 0; id < 2 * graph.pieces().size(); ++id) {
-        const std::span<const Dart> junction = graph.Junction({id});
+        const DartRun junction = graph.Junction({id});
         if (junction.front().id != id || !MeetsOtherOperand(graph, {id}, junction))
             continue;
         contact.meets = true;

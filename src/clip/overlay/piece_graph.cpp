@@ -120,7 +120,6 @@ void PieceGraph::OrderDarts() {
     RadixSort(starts, [](const Start& start) { return start.key; });
 
     m_order.resize(count);
-    m_orderStrands.resize(count);
     m_places.resize(count);
     std::vector<Leaving> leaving;
     const auto leave = [&](tagPOINT point, Dart dart, uint32_t strand, uint32_t toward) {
@@ -170,8 +169,7 @@ void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) 
     };
     std::ranges::sort(leaving, before);
     for (uint32_t i = 0; i < leaving.size(); ++i) {
-        m_order[junction.begin + i] = leaving[i].dart;
-        m_orderStrands[junction.begin + i] = leaving[i].strand;
+        m_order[junction.begin + i] = {leaving[i].dart, leaving[i].strand};
     }
 
     for (uint32_t begin = 0, end = begin; begin < leaving.size(); begin = end) {
@@ -209,8 +207,7 @@ void PieceGraph::OrderFewDarts(IndexRange junction, std::span<const Leaving> lea
     }
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t place = junction.begin + ahead[i];
-        m_order[place] = leaving[i].dart;
-        m_orderStrands[place] = leaving[i].strand;
+        m_order[place] = {leaving[i].dart, leaving[i].strand};
         const uint32_t bundle = junction.begin + aheadTurn[i];
         m_places[leaving[i].dart.id] = {junction, {bundle, bundle + alongside[i]}};
     }
