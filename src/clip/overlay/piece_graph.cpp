@@ -13,22 +13,32 @@
 namespace VekGfx::clip {
 namespace {
 
-/// -1 when `a` comes before `b` in an anticlockwise turn from the x axis, 0 when they point the same way, else 1.
-/// The answer can seldom be guessed, so it is worked out without a branch on it.
-[[gnu::always_inline]] inline int CompareDirections(Delta a, Delta b) {
-    const auto inSecondHalf = [](Delta d) { return d.y < 0 || (d.y == 0 && d.x < 0); };
-    const int halves = int{inSecondHalf(a)} - int{inSecondHalf(b)};
-    // Mostly each part takes less than 31 bits, and then so does each product less than 62.
+bool InSecondHalf(Delta d) {
+    return d.y < 0 || (d.y == 0 && d.x < 0);
+}
+
+/// Mostly each part takes less than 31 bits, and then so does each product less than 62.
+bool IsNarrow(Delta d) {
     constexpr int64_t kNarrow = int64_t{1} << 31;
-    int turn = 0;
-    if (std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)}) < kNarrow) {
+    return std::max(std::abs(d.x), std::abs(d.y)) < kNarrow;
+}
+
+/// Where `a` and `b` lie in the same half turn, -1 when `a` comes before `b` in an anticlockwise turn, 0 when they
+/// point the same way, else 1; `narrow` when both are.
+int TurnBetween(Delta a, Delta b, bool narrow) {
+    if (narrow) {
         const int64_t cross = b.x * a.y - b.y * a.x;
-        turn = int{cross > 0} - int{cross < 0};
-    } else {
-        const Wide cross = Cross(b, a);
-        turn = int{cross > 0} - int{cross < 0};
+        return int{cross > 0} - int{cross < 0};
     }
-    return halves != 0 ? halves : turn;
+    const Wide cross = Cross(b, a);
+    return int{cross > 0} - int{cross < 0};
+}
+
+/// -1 when `a` comes before `b` in an anticlockwise turn from the x axis, 0 when they point the same way, else 1.
+int CompareDirections(Delta a, Delta b) {
+    if (InSecondHalf(a) != InSecondHalf(b))
+        return InSecondHalf(a) ? 1 : -1;
+    return TurnBetween(a, b, IsNarrow(a) && IsNarrow(b));
 }
 
 /// The darts that leave one vertex: one at the ends of a strand, or the end of one piece and the start of the next.
@@ -159,8 +169,13 @@ void PieceGraph::OrderDarts() {
 }
 
 void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) {
+    // Knowing the count, the compiler keeps the counts of a crossing in registers.
+    if (leaving.size() == 4) {
+        OrderFewDarts<4>(junction, leaving);
+        return;
+    }
     if (leaving.size() <= kFewDarts) {
-        OrderFewDarts(junction, leaving);
+        OrderFewDarts<0>(junction, leaving);
         return;
     }
     const auto before = [](const Leaving& a, const Leaving& b) {
@@ -181,17 +196,26 @@ void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) 
     }
 }
 
+template <uint32_t kCount>
 void PieceGraph::OrderFewDarts(IndexRange junction, std::span<const Leaving> leaving) {
     // Each dart is weighed against every other, and its place is the count of those that come before it. Unlike a
     // sort, that takes no branch on the outcome of a comparison, and those outcomes cannot be guessed.
     std::array<uint32_t, kFewDarts> ahead{};      // Darts that come before it, by direction and then by id.
     std::array<uint32_t, kFewDarts> aheadTurn{};  // Those that leave in a direction before its own.
     std::array<uint32_t, kFewDarts> alongside{};  // Those that leave in its direction, itself included.
-    const auto count = static_cast<uint32_t>(leaving.size());
+    // The half turn of each, and whether all products fit 64 bits, are found once for all pairs.
+    std::array<int, kFewDarts> halves{};
+    bool narrow = true;
+    const auto count = kCount != 0 ? kCount : static_cast<uint32_t>(leaving.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        halves[i] = InSecondHalf(leaving[i].heading);
+        narrow = narrow && IsNarrow(leaving[i].heading);
+    }
     for (uint32_t i = 0; i < count; ++i) {
         alongside[i] += 1;
         for (uint32_t j = i + 1; j < count; ++j) {
-            const int order = CompareDirections(leaving[i].heading, leaving[j].heading);
+            const int turn = TurnBetween(leaving[i].heading, leaving[j].heading, narrow);
+            const int order = halves[i] != halves[j] ? halves[i] - halves[j] : turn;
             const bool iFirst = order < 0;
             const bool jFirst = order > 0;
             const bool same = order == 0;

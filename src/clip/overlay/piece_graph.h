@@ -133,7 +133,9 @@ private:
     void CutIntoPieces();
     void OrderDarts();
     void OrderJunction(IndexRange junction, std::span<Leaving> leaving);
-    /// The same for a junction of at most `kFewDarts`, as most are: a crossing of two edges makes four.
+    /// The same for a junction of at most `kFewDarts`, as most are: a crossing of two edges makes four. With a
+    /// `kCount` of 0 they are as many as `leaving` holds.
+    template <uint32_t kCount>
     void OrderFewDarts(IndexRange junction, std::span<const Leaving> leaving);
 
     static constexpr size_t kFewDarts = 8;
