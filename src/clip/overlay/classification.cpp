@@ -207,7 +207,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kLookAhead = 8;
+    static constexpr uint32_t kLookAhead = 16;
     static constexpr int kToLeft = 1;
     static constexpr int kToRight = -1;
 
