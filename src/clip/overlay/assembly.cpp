@@ -140,6 +140,9 @@ void TraceRing(const PieceGraph& graph, Dart start, const Tracing& tracing, std:
     ring.clear();
     for (std::optional<Dart> next = start; next && (ring.empty() || next != start);) {
         const Dart dart = *next;
+        // Where the ring turns, the junction at the end of the dart is read; asking for it now overlaps that trip to
+        // memory with the one for the dart's piece.
+        graph.PrefetchJunction(dart.Reversed());
         ring.push_back(dart);
         usable[dart.id] = false;
         if (tracing.eitherWay)

@@ -4,6 +4,7 @@
 #include "clip/overlay/classification.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 
 #include "clip/exact.h"
@@ -15,43 +16,53 @@ namespace {
 /// A ring with more edges than this gets a tree for ray tests, with so many edges in each box.
 constexpr uint32_t kLongRing = 256;
 constexpr uint32_t kEdgesPerBox = 16;
+/// So many rays are followed along the whole of a long ring before it gets its tree.
+constexpr uint32_t kRaysBeforeTree = 4;
 
 /// The winding number of each operand about one place.
 class Windings {
 public:
-    Windings(uint32_t operandCount, FillRule rule) : m_numbers(operandCount), m_rule(rule) {}
+    Windings(uint32_t operandCount, FillRule rule) : m_numbers(operandCount), m_listed(operandCount), m_rule(rule) {}
 
-    void Add(uint32_t operand, int turns) {
-        if (m_numbers[operand] == 0)
+    [[gnu::always_inline]] void Add(uint32_t operand, int turns) {
+        if (!m_listed[operand]) {
+            m_listed[operand] = true;
             m_changed.push_back(operand);
-        m_covering -= Covers(operand);
-        m_numbers[operand] += turns;
-        m_covering += Covers(operand);
+        }
+        int& number = m_numbers[operand];
+        m_covering += int{Covers(number + turns)} - int{Covers(number)};
+        number += turns;
     }
 
     void Clear() {
-        for (const uint32_t operand : m_changed)
+        for (const uint32_t operand : m_changed) {
             m_numbers[operand] = 0;
+            m_listed[operand] = false;
+        }
         m_changed.clear();
         m_covering = 0;
     }
 
-    Cover CoverFor(uint32_t operand) const { return {Covers(operand), m_covering > (Covers(operand) ? 1 : 0)}; }
+    Cover CoverFor(uint32_t operand) const {
+        const bool own = Covers(m_numbers[operand]);
+        return {own, m_covering > (own ? 1 : 0)};
+    }
 
 private:
-    bool Covers(uint32_t operand) const {
+    bool Covers(int number) const {
         switch (m_rule) {
-            case FillRule::EvenOdd: return m_numbers[operand] % 2 != 0;
-            case FillRule::NonZero: return m_numbers[operand] != 0;
-            case FillRule::Positive: return m_numbers[operand] > 0;
-            case FillRule::Negative: return m_numbers[operand] < 0;
+            case FillRule::EvenOdd: return number % 2 != 0;
+            case FillRule::NonZero: return number != 0;
+            case FillRule::Positive: return number > 0;
+            case FillRule::Negative: return number < 0;
         }
         return false;
     }
 
     std::vector<int> m_numbers;
-    std::vector<uint32_t> m_changed;
-    int m_covering = 0;  ///< How many operands cover the place.
+    std::vector<bool> m_listed;       ///< Whether an operand is in `m_changed`.
+    std::vector<uint32_t> m_changed;  ///< Those whose numbers may not be 0.
+    int m_covering = 0;               ///< How many operands cover the place.
     FillRule m_rule;
 };
 
@@ -73,21 +84,34 @@ public:
 
     /// The edges between the vertices that cross it upwards, less those that cross it downwards.
     int Crossings(std::span<const Vertex> vertices) const {
+        // Few edges pass the height of the ray, and which do cannot be guessed. So the vertices above it are marked
+        // without a branch, a word of them at a time, and only the edges between a marked and an unmarked one are
+        // looked at.
+        constexpr size_t kWord = 64;
         int sum = 0;
-        for (size_t i = 1; i < vertices.size(); ++i) {
-            const tagPOINT from = vertices[i - 1].point;
-            const tagPOINT to = vertices[i].point;
-            if (IsAbove(from.y) == IsAbove(to.y))
-                continue;
-            const Delta twiceToStart{m_twiceStart.x - 2 * int64_t{from.x}, m_twiceStart.y - 2 * int64_t{from.y}};
-            const Wide side = Cross(Between(from, to), twiceToStart);
-            sum += to.y > from.y ? side > 0 : -(side < 0);
+        for (size_t first = 0; first + 1 < vertices.size(); first += kWord - 1) {
+            const size_t count = std::min(kWord, vertices.size() - first);
+            uint64_t above = 0;
+            for (size_t i = 0; i < count; ++i)
+                above |= uint64_t{IsAbove(vertices[first + i].point.y)} << i;
+            for (uint64_t passing = (above ^ above >> 1) & (~uint64_t{0} >> (kWord + 1 - count)); passing != 0;
+                 passing &= passing - 1) {
+                const size_t i = first + std::countr_zero(passing);
+                sum += Crossing(vertices[i].point, vertices[i + 1].point);
+            }
         }
         return sum;
     }
 
 private:
     bool IsAbove(int32_t y) const { return 2 * int64_t{y} > m_twiceStart.y; }
+
+    /// 1 when the edge, which passes the height of the ray, crosses it upwards; -1 downwards; else 0.
+    int Crossing(tagPOINT from, tagPOINT to) const {
+        const Delta twiceToStart{m_twiceStart.x - 2 * int64_t{from.x}, m_twiceStart.y - 2 * int64_t{from.y}};
+        const Wide side = Cross(Between(from, to), twiceToStart);
+        return to.y > from.y ? side > 0 : -(side < 0);
+    }
 
     Delta m_twiceStart;
     bool m_startsOnLeft;
@@ -122,12 +146,16 @@ private:
         if (ring.last - ring.first <= kLongRing)
             return ray.Crossings(Stretch(ring, ring.first, kLongRing));
 
-        BoxTree& tree = m_longRings[index];
-        if (tree.empty())
-            tree = IndexEdges(ring);
+        // Building the tree costs as much as following several rays along the whole ring.
+        LongRing& longRing = m_longRings[index];
+        if (longRing.tree.empty() && longRing.rays++ < kRaysBeforeTree)
+            return ray.Crossings(Stretch(ring, ring.first, ring.last - ring.first));
+        if (longRing.tree.empty())
+            longRing.tree = IndexEdges(ring);
         int sum = 0;
-        tree.Search([&](const tagRECT& box) { return ray.Meets(box); },
-                    [&](const BoxTree::Item& item) { sum += ray.Crossings(Stretch(ring, item.id, kEdgesPerBox)); });
+        longRing.tree.Search(
+            [&](const tagRECT& box) { return ray.Meets(box); },
+            [&](const BoxTree::Item& item) { sum += ray.Crossings(Stretch(ring, item.id, kEdgesPerBox)); });
         return sum;
     }
 
@@ -142,9 +170,14 @@ private:
         return BoxTree(std::move(items));
     }
 
+    struct LongRing {
+        BoxTree tree;
+        uint32_t rays = 0;  ///< Those followed along the whole ring.
+    };
+
     const Strands& m_strands;
     BoxTree m_rings;
-    std::unordered_map<uint32_t, BoxTree> m_longRings;
+    std::unordered_map<uint32_t, LongRing> m_longRings;
 };
 
 /// Walks along strands, keeping the winding numbers of the place to its left.
@@ -174,7 +207,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kLookAhead = 8;
+    static constexpr uint32_t kLookAhead = 16;
     static constexpr int kToLeft = 1;
     static constexpr int kToRight = -1;
 
@@ -232,7 +265,7 @@ std::vector<Cover> CLP6ClassifyPath(const PieceGraph& graph, Pairs pairs, FillRu
     return covers;
 }
 
-bool MeetsOtherOperand(const PieceGraph& graph, Dart dart, std::span<const Dart> darts) {
+bool MeetsOtherOperand(const PieceGraph& graph, Dart dart, DartRun darts) {
     const uint32_t operand = graph.StrandOf(dart).operand;
     return std::ranges::any_of(darts, [&](Dart other) { return graph.StrandOf(other).operand != operand; });
 }

@@ -23,6 +23,6 @@ struct Cover {
 std::vector<Cover> CLP6ClassifyPath(const PieceGraph& graph, Pairs pairs, FillRule rule);
 
 /// Whether any of `darts` belongs to another operand than `dart` does.
-bool MeetsOtherOperand(const PieceGraph& graph, Dart dart, std::span<const Dart> darts);
+bool MeetsOtherOperand(const PieceGraph& graph, Dart dart, DartRun darts);
 
 }  // namespace VekGfx::clip

@@ -44,8 +44,11 @@ struct Overlay {
     std::span<const Strand> strands() const { return graph.strands().list; }
     Dart FirstDartOf(uint32_t strand) const { return Dart::Forward(graph.PiecesOf(strand).begin); }
 
-    /// One piece stands for all that share an edge.
-    bool LeadsBundle(Dart dart) const { return graph.Bundle(dart).front() == dart; }
+    /// One piece stands for all that share an edge. Most share it with none, and then the order need not be read.
+    bool LeadsBundle(Dart dart) const {
+        const DartRun bundle = graph.Bundle(dart);
+        return bundle.size() == 1 || bundle.front() == dart;
+    }
 
     PieceGraph graph;
     std::vector<Cover> covers;
@@ -445,7 +448,8 @@ template <typename IsWall>
 void EmitCovered(const Overlay& overlay, const IsWall& isWall, bool followStrands, Polycurve& out,
                  std::optional<bool> coverOnLeft = std::nullopt, Rings* rings = nullptr,
                  std::span<const Share> order = {}) {
-    const auto takesPart = [&](Dart dart) { return overlay.LeadsBundle(dart) && isWall(dart); };
+    // The bundle is asked last: it lies elsewhere in memory.
+    const auto takesPart = [&](Dart dart) { return isWall(dart) && overlay.LeadsBundle(dart); };
     if (!coverOnLeft) {
         const std::optional<Dart> leader =
             FindDart(overlay, [&](Dart d) { return takesPart(d) && BoundsCover(overlay, d); });
@@ -602,7 +606,7 @@ Contact FindContact(const CLP6Path& a, const CLP6Path& b) {
     const auto isShared = [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Bundle(dart)); };
     Contact contact;
     for (uint32_t id = 0; id < 2 * graph.pieces().size(); ++id) {
-        const std::span<const Dart> junction = graph.Junction({id});
+        const DartRun junction = graph.Junction({id});
         if (junction.front().id != id || !MeetsOtherOperand(graph, {id}, junction))
             continue;
         contact.meets = true;

@@ -2,6 +2,7 @@
 #include "clip/overlay/piece_graph.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <utility>
 
@@ -12,16 +13,32 @@
 namespace VekGfx::clip {
 namespace {
 
-/// Negative when `a` comes before `b` in an anticlockwise turn from the x axis; 0 when they point the same way.
-Wide CompareDirections(Delta a, Delta b) {
-    const auto inSecondHalf = [](Delta d) { return d.y < 0 || (d.y == 0 && d.x < 0); };
-    if (inSecondHalf(a) != inSecondHalf(b))
-        return inSecondHalf(a) ? 1 : -1;
-    // Mostly each part takes less than 31 bits, and then so does each product less than 62.
+bool InSecondHalf(Delta d) {
+    return d.y < 0 || (d.y == 0 && d.x < 0);
+}
+
+/// Mostly each part takes less than 31 bits, and then so does each product less than 62.
+bool IsNarrow(Delta d) {
     constexpr int64_t kNarrow = int64_t{1} << 31;
-    if (std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)}) < kNarrow)
-        return b.x * a.y - b.y * a.x;
-    return Cross(b, a);
+    return std::max(std::abs(d.x), std::abs(d.y)) < kNarrow;
+}
+
+/// Where `a` and `b` lie in the same half turn, -1 when `a` comes before `b` in an anticlockwise turn, 0 when they
+/// point the same way, else 1; `narrow` when both are.
+int TurnBetween(Delta a, Delta b, bool narrow) {
+    if (narrow) {
+        const int64_t cross = b.x * a.y - b.y * a.x;
+        return int{cross > 0} - int{cross < 0};
+    }
+    const Wide cross = Cross(b, a);
+    return int{cross > 0} - int{cross < 0};
+}
+
+/// -1 when `a` comes before `b` in an anticlockwise turn from the x axis, 0 when they point the same way, else 1.
+int CompareDirections(Delta a, Delta b) {
+    if (InSecondHalf(a) != InSecondHalf(b))
+        return InSecondHalf(a) ? 1 : -1;
+    return TurnBetween(a, b, IsNarrow(a) && IsNarrow(b));
 }
 
 /// The darts that leave one vertex: one at the ends of a strand, or the end of one piece and the start of the next.
@@ -32,6 +49,8 @@ struct Start {
     uint32_t vertex;
     uint32_t darts;  ///< The first; with `kPair`, also the one after it.
 };
+
+constexpr size_t kFewStrands = 8;
 
 /// How many starts ahead of the one in hand the memory of their vertices and places is asked for.
 constexpr uint32_t kLookAhead = 16;
@@ -111,12 +130,13 @@ void PieceGraph::OrderDarts() {
     RadixSort(starts, [](const Start& start) { return start.key; });
 
     m_order.resize(count);
-    m_orderStrands.resize(count);
     m_places.resize(count);
     std::vector<Leaving> leaving;
     const auto leave = [&](tagPOINT point, Dart dart, uint32_t strand, uint32_t toward) {
         leaving.push_back({dart, strand, Between(point, m_strands.point(toward))});
     };
+    // Among a few strands, that of a piece is found in a few steps without a trip to memory.
+    const bool fewStrands = m_strands.list.size() <= kFewStrands;
     const auto size = static_cast<uint32_t>(starts.size());
     uint32_t placed = 0;
     for (uint32_t begin = 0, end = 0; begin < size; begin = end) {
@@ -128,11 +148,16 @@ void PieceGraph::OrderDarts() {
                 // Its darts head to the vertices on either side of it, which may lie in the cache lines beside it.
                 __builtin_prefetch(m_strands.vertices.data() + std::max(ahead.vertex, 1u) - 1);
                 __builtin_prefetch(m_strands.vertices.data() + ahead.vertex + 1);
-                __builtin_prefetch(m_places.data() + (ahead.darts & ~Start::kPair), 1);
+                // The two places of a pair fall into different cache lines half the time.
+                const uint32_t darts = ahead.darts & ~Start::kPair;
+                __builtin_prefetch(m_places.data() + darts, 1);
+                __builtin_prefetch(m_places.data() + darts + (ahead.darts >> 31), 1);
+                if (!fewStrands)
+                    __builtin_prefetch(m_pieces.data() + Dart{darts}.piece());
             }
             const Dart dart{starts[end].darts & ~Start::kPair};
             const uint32_t vertex = starts[end].vertex;
-            const uint32_t strand = StrandOfPiece(dart.piece());
+            const uint32_t strand = fewStrands ? StrandOfPiece(dart.piece()) : m_pieces[dart.piece()].strand;
             leave(point, dart, strand, dart.isForward() ? vertex + 1 : vertex - 1);
             if (starts[end].darts & Start::kPair)
                 leave(point, Dart{dart.id + 1}, strand, vertex + 1);
@@ -144,26 +169,22 @@ void PieceGraph::OrderDarts() {
 }
 
 void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) {
+    // Knowing the count, the compiler keeps the counts of a crossing in registers.
+    if (leaving.size() == 4) {
+        OrderFewDarts<4>(junction, leaving);
+        return;
+    }
+    if (leaving.size() <= kFewDarts) {
+        OrderFewDarts<0>(junction, leaving);
+        return;
+    }
     const auto before = [](const Leaving& a, const Leaving& b) {
-        const Wide order = CompareDirections(a.heading, b.heading);
+        const int order = CompareDirections(a.heading, b.heading);
         return order != 0 ? order < 0 : a.dart.id < b.dart.id;
     };
-    // Most junctions are crossings of two pieces, whose four darts are sorted best by insertion.
-    constexpr size_t kFew = 8;
-    if (leaving.size() > kFew) {
-        std::ranges::sort(leaving, before);
-    } else {
-        for (size_t i = 1; i < leaving.size(); ++i) {
-            const Leaving next = leaving[i];
-            size_t place = i;
-            for (; place > 0 && before(next, leaving[place - 1]); --place)
-                leaving[place] = leaving[place - 1];
-            leaving[place] = next;
-        }
-    }
+    std::ranges::sort(leaving, before);
     for (uint32_t i = 0; i < leaving.size(); ++i) {
-        m_order[junction.begin + i] = leaving[i].dart;
-        m_orderStrands[junction.begin + i] = leaving[i].strand;
+        m_order[junction.begin + i] = {leaving[i].dart, leaving[i].strand};
     }
 
     for (uint32_t begin = 0, end = begin; begin < leaving.size(); begin = end) {
@@ -172,6 +193,47 @@ void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) 
             ++end;
         for (uint32_t i = begin; i < end; ++i)
             m_places[leaving[i].dart.id] = {junction, {junction.begin + begin, junction.begin + end}};
+    }
+}
+
+template <uint32_t kCount>
+void PieceGraph::OrderFewDarts(IndexRange junction, std::span<const Leaving> leaving) {
+    // Each dart is weighed against every other, and its place is the count of those that come before it. Unlike a
+    // sort, that takes no branch on the outcome of a comparison, and those outcomes cannot be guessed.
+    std::array<uint32_t, kFewDarts> ahead{};      // Darts that come before it, by direction and then by id.
+    std::array<uint32_t, kFewDarts> aheadTurn{};  // Those that leave in a direction before its own.
+    std::array<uint32_t, kFewDarts> alongside{};  // Those that leave in its direction, itself included.
+    // The half turn of each, and whether all products fit 64 bits, are found once for all pairs.
+    std::array<int, kFewDarts> halves{};
+    bool narrow = true;
+    const auto count = kCount != 0 ? kCount : static_cast<uint32_t>(leaving.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        halves[i] = InSecondHalf(leaving[i].heading);
+        narrow = narrow && IsNarrow(leaving[i].heading);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        alongside[i] += 1;
+        for (uint32_t j = i + 1; j < count; ++j) {
+            const int turn = TurnBetween(leaving[i].heading, leaving[j].heading, narrow);
+            const int order = halves[i] != halves[j] ? halves[i] - halves[j] : turn;
+            const bool iFirst = order < 0;
+            const bool jFirst = order > 0;
+            const bool same = order == 0;
+            const bool iLower = leaving[i].dart.id < leaving[j].dart.id;
+            aheadTurn[j] += iFirst;
+            aheadTurn[i] += jFirst;
+            alongside[i] += same;
+            alongside[j] += same;
+            const bool iBefore = iFirst || (same && iLower);
+            ahead[j] += iBefore;
+            ahead[i] += !iBefore;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t place = junction.begin + ahead[i];
+        m_order[place] = {leaving[i].dart, leaving[i].strand};
+        const uint32_t bundle = junction.begin + aheadTurn[i];
+        m_places[leaving[i].dart.id] = {junction, {bundle, bundle + alongside[i]}};
     }
 }
 

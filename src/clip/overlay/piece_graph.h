@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <ranges>
 
 #include "clip/exact.h"
 #include "clip/overlay/strands.h"
@@ -37,6 +38,19 @@ struct IndexRange {
 
 enum class Turn { Clockwise, Anticlockwise };
 
+/// A dart in the order about its start, with its strand beside it: the walks along strands read the two together.
+struct Placed {
+    Dart dart;
+    uint32_t strand;
+};
+
+struct DartOfPlace {
+    constexpr Dart operator()(const Placed& placed) const { return placed.dart; }
+};
+
+/// The darts of a run of places.
+using DartRun = std::ranges::transform_view<std::span<const Placed>, DartOfPlace>;
+
 class PieceGraph {
 public:
     /// The strands must have their junctions.
@@ -57,18 +71,18 @@ public:
     std::optional<Dart> Continuation(Dart dart) const;
 
     /// All darts that start where `dart` does, itself included, in anticlockwise order.
-    std::span<const Dart> Junction(Dart dart) const { return Darts(m_places[dart.id].junction); }
+    DartRun Junction(Dart dart) const { return Darts(m_places[dart.id].junction); }
 
     /// Those of them that also leave in its direction, by rising piece. Where their strands were held against each
     /// other, they are the same edge.
-    std::span<const Dart> Bundle(Dart dart) const { return Darts(m_places[dart.id].bundle); }
+    DartRun Bundle(Dart dart) const { return Darts(m_places[dart.id].bundle); }
 
     /// The first dart that `stop` accepts in one turn about the start of `from`, whose own bundle comes last.
     template <typename Stop>
     std::optional<Dart> Sweep(Dart from, Turn turn, const Stop& stop) const {
         const std::optional<uint32_t> place =
-            SweepPlaces(from, turn, [&](uint32_t candidate) { return stop(m_order[candidate]); });
-        return place ? std::optional(m_order[*place]) : std::nullopt;
+            SweepPlaces(from, turn, [&](uint32_t candidate) { return stop(m_order[candidate].dart); });
+        return place ? std::optional(m_order[*place].dart) : std::nullopt;
     }
 
     /// The same by places in the order of darts, which `DartAt` and `StrandAt` read without a jump through memory.
@@ -92,13 +106,12 @@ public:
     [[gnu::always_inline]] void PrefetchJunction(Dart dart) const {
         const uint32_t place = m_places[dart.id].junction.begin;
         __builtin_prefetch(m_order.data() + place);
-        __builtin_prefetch(m_orderStrands.data() + place);
     }
 
     /// The places of `Bundle(dart)`.
     IndexRange BundlePlaces(Dart dart) const { return m_places[dart.id].bundle; }
-    Dart DartAt(uint32_t place) const { return m_order[place]; }
-    uint32_t StrandAt(uint32_t place) const { return m_orderStrands[place]; }
+    Dart DartAt(uint32_t place) const { return m_order[place].dart; }
+    uint32_t StrandAt(uint32_t place) const { return m_order[place].strand; }
 
 private:
     struct Place {
@@ -112,19 +125,26 @@ private:
         Delta heading;
     };
 
-    std::span<const Dart> Darts(IndexRange range) const { return {m_order.data() + range.begin, range.size()}; }
+    DartRun Darts(IndexRange range) const {
+        return DartRun(std::span<const Placed>(m_order.data() + range.begin, range.size()), DartOfPlace{});
+    }
     /// The strand whose pieces take in `piece`.
     uint32_t StrandOfPiece(uint32_t piece) const;
     void CutIntoPieces();
     void OrderDarts();
     void OrderJunction(IndexRange junction, std::span<Leaving> leaving);
+    /// The same for a junction of at most `kFewDarts`, as most are: a crossing of two edges makes four. With a
+    /// `kCount` of 0 they are as many as `leaving` holds.
+    template <uint32_t kCount>
+    void OrderFewDarts(IndexRange junction, std::span<const Leaving> leaving);
+
+    static constexpr size_t kFewDarts = 8;
 
     Strands m_strands;
     ReusedVector<Piece> m_pieces;
     std::vector<uint32_t> m_firstPieces;
-    ReusedVector<Dart> m_order;             ///< By start point, then by direction.
-    ReusedVector<uint32_t> m_orderStrands;  ///< The strand of each of them.
-    ReusedVector<Place> m_places;           ///< By dart.
+    ReusedVector<Placed> m_order;  ///< By start point, then by direction.
+    ReusedVector<Place> m_places;  ///< By dart.
 };
 
 }  // namespace VekGfx::clip
