@@ -874,6 +874,35 @@ TEST(TaggedFile, ImagesGoInRecordsBeforeTheMessagesThatNameThem) {
                                                          std::vector<uint8_t>{0}, std::vector<uint8_t>{0}));
 }
 
+// Unknown records are skipped until more than 1024 of them make up more than nine in ten of the records read so far,
+// the scope that opens the play among them.
+TEST(TaggedFile, TooManyUnknownRecordsEndThePlay) {
+    struct Case {
+        int known;
+        int unknown;
+        UDI_RC result;
+    };
+    const Case cases[] = {
+        {0, 1024, UDIRC_OK},                // 1024 of 1025
+        {112, 1025, UDIRC_TOOMANYUNKNOWN},  // 1025 of 1138
+        {113, 1025, UDIRC_OK},              // 1025 of 1139
+    };
+    for (const Case& test : cases) {
+        HandMadeFile file;
+        const uint32_t prolog = file.Reserve();
+        file.Record("RCRS", {});
+        file.Mark(prolog);
+        for (int i = 0; i < test.known; ++i)
+            file.Record("NOOP", {});
+        for (int i = 0; i < test.unknown; ++i)
+            file.Record("XXXX", {7});
+        file.Record("RET!", {});
+        file.Record("RET!", {});
+        const Playback played = PlayFile(file.Finish(prolog));
+        EXPECT_EQ(played.result, test.result) << test.known << " known, " << test.unknown << " unknown";
+    }
+}
+
 }  // namespace
 
 /// The four values of entry `entry` of a "pgsz" chunk.
