@@ -287,6 +287,7 @@ TEST(TaggedFile, PicturesAfterOneThatFailsGetEmptyBlocks) {
 
 TEST(TaggedFile, MessageBodiesAreLaidOutByte_For_Byte) {
     const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(1), nullptr);
         port.ObjectConductor(static_cast<UDIMSG_TYPE>(2), nullptr);
         port.ObjectConductor(static_cast<UDIMSG_TYPE>(83), reinterpret_cast<void*>(uintptr_t{1}));
         UDIBUTTONSOUND sound;
@@ -317,8 +318,9 @@ TEST(TaggedFile, MessageBodiesAreLaidOutByte_For_Byte) {
     EXPECT_THAT(
         bodies,
         ElementsAre(
-            std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<uint8_t>{83, 0, 0, 0, 1, 0, 0, 0},
-            std::vector<uint8_t>{10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<uint8_t>{10, 0, 0, 0, 0},
+            std::vector<uint8_t>{1, 0, 0, 0, 0}, std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+            std::vector<uint8_t>{83, 0, 0, 0, 1, 0, 0, 0}, std::vector<uint8_t>{10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+            std::vector<uint8_t>{10, 0, 0, 0, 0},
             // An empty label; a fill message with none of its three fields.
             std::vector<uint8_t>{75, 0, 0, 0, 1, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0},
             std::vector<uint8_t>{81, 0, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0},
