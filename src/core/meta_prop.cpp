@@ -80,5 +80,6 @@ bool WMetaProp::LoadFrom(udi::InputArchive& archive) {
     uint32_t tag = 0;
     uint32_t length = 0;
     std::vector<uint8_t> block;
-    return archive.Read(tag, length) && tag == kPackedFormTag && archive.ReadArray(block, length) && Unpack(block) >= 0;
+    // The block is read whatever its form, so that the reader of a form it does not know goes on after it.
+    return archive.Read(tag, length) && archive.ReadArray(block, length) && tag == kPackedFormTag && Unpack(block) >= 0;
 }

@@ -302,6 +302,14 @@ TEST(MeshDisplay, AHotControlPointTakesTheHoveredSizeAndEveryNodeItsTools) {
     curve.DisplayNode(&cold, control, 0);
     EXPECT_THAT(hot.sizes, ElementsAre(9));
     EXPECT_THAT(cold.sizes, ElementsAre(3));
+    // The same for the selected control points marked together.
+    ASSERT_TRUE(curve.SetNodeEnable(control, 1));
+    CountingSurface hotSelected, coldSelected;
+    curve.DisplayEnabledUserControls(&hotSelected, 1);
+    curve.DisplayEnabledUserControls(&coldSelected, 0);
+    EXPECT_THAT(hotSelected.sizes, ElementsAre(9));
+    EXPECT_THAT(coldSelected.sizes, ElementsAre(3));
+    ASSERT_TRUE(curve.SetNodeEnable(control, 0));
 
     // Sizes never set draw no marker, but the pen and the brush are chosen and put back all the same.
     WMeshDisplayCurve::SetNodeSizes(0, 0, 0, 0, 0);

@@ -171,7 +171,8 @@ public:
     bool DisplayAddMarkerOnCurve(Transient::ISurface* surface, int node, double t) const;
     /// Always answers false.
     bool DisplayNode(Transient::ISurface* surface, int node, int hot) const;
-    void DisplayEnabledUserControls(Transient::ISurface* surface) const;
+    /// Marks the selected control points, at the hovered size when `hot` is set.
+    void DisplayEnabledUserControls(Transient::ISurface* surface, int hot) const;
     static bool DisplayLocationMarker(Transient::ISurface* surface, tagPOINT centre);
 
     /// The sizes of the markers of all meshes, in pixels. Until they are set no node is marked.

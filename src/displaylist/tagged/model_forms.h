@@ -206,8 +206,8 @@ void PayloadForm(Io& io, UDIACTION& action) {
     });
 }
 
-/// A list of names and values in its packed form. One that does not unpack fails the load, since the bytes after it
-/// can no longer be found.
+/// A list of names and values in its packed form. One whose block was read but does not unpack, or is of a form that
+/// this reader does not know, is left out and the form goes on after it; one whose block cannot be read fails the load.
 template <class Io>
 void MetaPropertyForm(Io& io, WMetaProp*& property) {
     if constexpr (Io::kLoading) {
@@ -215,10 +215,8 @@ void MetaPropertyForm(Io& io, WMetaProp*& property) {
         if (!io.ReadPresence())
             return;
         auto read = std::make_unique<WMetaProp>();
-        if (!read->LoadFrom(io.Archive())) {
-            io.Archive().Fail();
+        if (!read->LoadFrom(io.Archive()))
             return;
-        }
         property = io.Archive().AddResource(std::move(read));
     } else {
         io.WritePresence(property);

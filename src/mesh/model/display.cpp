@@ -152,10 +152,10 @@ bool WMeshCurve::DisplayNode(ISurface* surface, int node, int hot) const {
     return false;
 }
 
-void WMeshCurve::DisplayEnabledUserControls(ISurface* surface) const {
+void WMeshCurve::DisplayEnabledUserControls(ISurface* surface, int hot) const {
     for (int node = 0; node < GetNumPoints(); ++node) {
         if (IsControl(m_path.types()[node]) && IsEnabled(m_path.types()[node]))
-            DisplayNodeMarker(*surface, node, false);
+            DisplayNodeMarker(*surface, node, hot != 0);
     }
 }
 

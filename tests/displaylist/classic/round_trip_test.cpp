@@ -131,6 +131,42 @@ TEST_P(ClassicRoundTrip, LongCurvesAndClipPathsPlayBackWholeAndTooLongOnesFailAl
     EXPECT_EQ(port.log->Only(UDIMSG_RECTANGLE).size(), 1u) << "the records after a refused curve still play";
 }
 
+// Bands and rectangles come back as the kind and with the edges that were recorded. The file names the two band kinds
+// the other way round and stores a rectangle from its left edge on; a reader that took the codes as kinds and the
+// first value for the top would turn every such clip about the diagonal.
+TEST_P(ClassicRoundTrip, ClipBandsAndRectanglesComeBackAsTheyWereRecorded) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const UDIRGN regions[] = {
+        UDIRGN::OfXRange(-254, 2540),
+        UDIRGN::OfYRange(508, 5080),
+        UDIRGN::OfRect({254, 7620, 2540, 1270}),
+    };
+    for (const UDIRGN& sent : regions) {
+        UDIRGN region = sent;
+        UDI_CLIPPINGREGION clip;
+        clip.region = &region;
+        clip.mode = kClipModeIntersect;
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip), UDIRC_OK);
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_OK);
+    }
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    classic_test::ViewerPort port;
+    classic_test::PlayBack(bytes, port);
+    const std::vector<support::RecordedMessage> clips = port.log->Only(UDIMSG_ADDCLIPPINGREGION);
+    ASSERT_EQ(clips.size(), std::size(regions));
+    for (size_t i = 0; i < clips.size(); ++i) {
+        ASSERT_TRUE(clips[i].region) << i;
+        EXPECT_EQ(clips[i].region->kind, regions[i].kind) << i;
+        EXPECT_EQ(clips[i].region->range, regions[i].range) << i;
+        EXPECT_EQ(clips[i].region->rect, regions[i].rect) << i;
+        EXPECT_EQ(clips[i].clipMode, kClipModeIntersect) << i;
+    }
+}
+
 /// The picture of a pattern: a square of the colour that its data names, counting how often it is drawn.
 struct Pictures {
     static int Draw(void* target, void* data, void* user) {

@@ -288,6 +288,7 @@ TEST(TaggedFile, PicturesAfterOneThatFailsGetEmptyBlocks) {
 
 TEST(TaggedFile, MessageBodiesAreLaidOutByte_For_Byte) {
     const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(1), nullptr);
         port.ObjectConductor(static_cast<UDIMSG_TYPE>(2), nullptr);
         port.ObjectConductor(static_cast<UDIMSG_TYPE>(83), reinterpret_cast<void*>(uintptr_t{1}));
         UDIBUTTONSOUND sound;
@@ -318,8 +319,9 @@ TEST(TaggedFile, MessageBodiesAreLaidOutByte_For_Byte) {
     EXPECT_THAT(
         bodies,
         ElementsAre(
-            std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<uint8_t>{83, 0, 0, 0, 1, 0, 0, 0},
-            std::vector<uint8_t>{10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<uint8_t>{10, 0, 0, 0, 0},
+            std::vector<uint8_t>{1, 0, 0, 0, 0}, std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+            std::vector<uint8_t>{83, 0, 0, 0, 1, 0, 0, 0}, std::vector<uint8_t>{10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+            std::vector<uint8_t>{10, 0, 0, 0, 0},
             // An empty label; a fill message with none of its three fields.
             std::vector<uint8_t>{75, 0, 0, 0, 1, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0},
             std::vector<uint8_t>{81, 0, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0},
@@ -936,6 +938,35 @@ TEST(TaggedFile, ImagesGoInRecordsBeforeTheMessagesThatNameThem) {
     // row are white.
     EXPECT_THAT(StoredRows(images[0]->body), ElementsAre(std::vector<uint8_t>{0xE0}, std::vector<uint8_t>{0},
                                                          std::vector<uint8_t>{0}, std::vector<uint8_t>{0}));
+}
+
+// Unknown records are skipped until more than 1024 of them make up more than nine in ten of the records read so far,
+// the scope that opens the play among them.
+TEST(TaggedFile, TooManyUnknownRecordsEndThePlay) {
+    struct Case {
+        int known;
+        int unknown;
+        UDI_RC result;
+    };
+    const Case cases[] = {
+        {0, 1024, UDIRC_OK},                // 1024 of 1025
+        {112, 1025, UDIRC_TOOMANYUNKNOWN},  // 1025 of 1138
+        {113, 1025, UDIRC_OK},              // 1025 of 1139
+    };
+    for (const Case& test : cases) {
+        HandMadeFile file;
+        const uint32_t prolog = file.Reserve();
+        file.Record("RCRS", {});
+        file.Mark(prolog);
+        for (int i = 0; i < test.known; ++i)
+            file.Record("NOOP", {});
+        for (int i = 0; i < test.unknown; ++i)
+            file.Record("XXXX", {7});
+        file.Record("RET!", {});
+        file.Record("RET!", {});
+        const Playback played = PlayFile(file.Finish(prolog));
+        EXPECT_EQ(played.result, test.result) << test.known << " known, " << test.unknown << " unknown";
+    }
 }
 
 }  // namespace

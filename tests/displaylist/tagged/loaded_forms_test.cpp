@@ -254,6 +254,53 @@ TEST(TaggedTweens, AFrameListWithoutItsEndFailsTheLoad) {
     }
 }
 
+// A name/value list of a web form object whose block is read but does not unpack, or whose tag is of a form that the
+// reader does not know, is left out; the lists and fields after it still load.
+TEST(TaggedFormObjects, AListThatDoesNotLoadIsLeftOutAndTheRestLoads) {
+    const auto packed = [](std::u16string_view name, std::u16string_view value) {
+        vek::ByteWriter block;
+        block.U32(1).U32(static_cast<uint32_t>(name.size() + 1)).Utf16(name).U16(0);
+        return block.U32(static_cast<uint32_t>(value.size() + 1)).Utf16(value).U16(0);
+    };
+    const auto property = [](uint32_t version, const vek::ByteWriter& block) {
+        vek::ByteWriter bytes;
+        bytes.U8(1);
+        return Tag(bytes, version, block);
+    };
+    vek::ByteWriter lists;
+    lists.Bytes(property(0, vek::ByteWriter().I32(-1).Zeros(8)).bytes());  // does not unpack
+    lists.Bytes(property(1, packed(u"newer", u"form")).bytes());           // a form not known here
+    lists.Bytes(property(0, packed(u"name", u"value")).bytes());
+    vek::ByteWriter data;
+    data.U8(1);
+    Tag(data, 0, lists);
+    data.U8(1).I32(1).I32(2).I32(3).I32(4).I32(-61);
+    vek::ByteWriter bytes;
+    Tag(bytes, 0, data);
+
+    Loader load(bytes);
+    UDIFORMOBJECT object;
+    udi::tagged::PayloadForm(load.reader, object);
+    ASSERT_TRUE(load.archive.IsOK());
+    ASSERT_NE(object.data, nullptr);
+    EXPECT_EQ(object.data->properties[0], nullptr);
+    EXPECT_EQ(object.data->properties[1], nullptr);
+    ASSERT_NE(object.data->properties[2], nullptr);
+    EXPECT_TRUE(object.data->properties[2]->pairs == (std::vector<WMetaProp::Pair>{{u"name", u"value"}}));
+    ASSERT_NE(object.bounds, nullptr);
+    EXPECT_EQ(*object.bounds, (tagRECT{1, 2, 3, 4}));
+    EXPECT_EQ(object.hostValue, -61);
+
+    // A block that runs past the data fails the load.
+    vek::ByteWriter cut;
+    cut.U8(1).U32(0).U32(1000).Zeros(8);
+    Loader cutLoad(cut);
+    WMetaProp* read = nullptr;
+    udi::tagged::MetaPropertyForm(cutLoad.reader, read);
+    EXPECT_FALSE(cutLoad.archive.IsOK());
+    EXPECT_EQ(read, nullptr);
+}
+
 /// A text in the string form of a tag 0, and what follows it there.
 vek::ByteWriter StringTag(std::string_view text, const vek::ByteWriter& after = {}) {
     vek::ByteWriter bytes;

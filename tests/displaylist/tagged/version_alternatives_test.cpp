@@ -24,6 +24,12 @@ TOV_OUTLINE OutsideStroke() {
     return outline;
 }
 
+TOV_OUTLINE OutsideStrokeBehindFill() {
+    TOV_OUTLINE outline = OutsideStroke();
+    outline.SetBehindFill(true);
+    return outline;
+}
+
 TOV_OUTLINE AdjustedDashes() {
     TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
     outline.ModifyType(kOutlineSolid, false);
@@ -65,8 +71,10 @@ TEST(TaggedVersions, OutlinesThatOlderReadersCannotDrawGetAFallback) {
         TOV_OUTLINE outline;
         uint32_t needed;
     };
-    const Case cases[] = {
-        {1600, OutsideStroke(), 1700}, {1999, AdjustedDashes(), 2000}, {2429, VariableWidths(), 2430}};
+    const Case cases[] = {{1600, OutsideStroke(), 1700},
+                          {1600, OutsideStrokeBehindFill(), 1700},
+                          {1999, AdjustedDashes(), 2000},
+                          {2429, VariableWidths(), 2430}};
     for (const Case& test : cases) {
         std::vector<uint8_t> bytes = RectangleFile(test.target, test.outline);
         const size_t operand = VersionOperand(bytes);
@@ -98,6 +106,14 @@ TEST(TaggedVersions, OutlinesThatOlderReadersCannotDrawGetAFallback) {
         ASSERT_TRUE(outlines[0].fill);
         EXPECT_EQ(outlines[0].fill->GetUniform().color, test.outline.color);
         EXPECT_FALSE(outlines[0].points.empty());
+        // An outline behind the fill is drawn first, as a filled shape too.
+        std::vector<UDIMSG_TYPE> shapes;
+        for (const auto& message : fallback.log->messages)
+            if (message.id == UDIMSG_RECTANGLE || message.id == UDIMSG_POLYCURVE)
+                shapes.push_back(message.id);
+        EXPECT_EQ(shapes, test.outline.IsBehindFill() ? (std::vector<UDIMSG_TYPE>{UDIMSG_POLYCURVE, UDIMSG_RECTANGLE})
+                                                      : (std::vector<UDIMSG_TYPE>{UDIMSG_RECTANGLE, UDIMSG_POLYCURVE}))
+            << test.target;
     }
 }
 
