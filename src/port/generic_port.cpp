@@ -136,7 +136,7 @@ int CUDXToGeneric::CanDoEffect(uint32_t effect, void* argument) {
 int64_t CUDXToGeneric::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
     void* const user = m_table.userData;
     if (id == UDIREQ_RECTVISIBLE && m_table.rectVisible)
-        return a ? m_table.rectVisible(user, static_cast<tagRECT*>(a)) : 0;
+        return m_table.rectVisible(user, static_cast<tagRECT*>(a));
     if (id == UDIREQ_GETFILLMODE && m_table.getFillMode)
         return m_table.getFillMode(user);
     if (id == UDIREQ_MUSTPREPROCESSLENS && m_table.mustPreprocessLens)

@@ -308,6 +308,8 @@ TEST(GenericPort, ItemCallbacksAnswerByTheirSuccessAndRequestsFallBackWhereTheGl
     EXPECT_EQ(port.ObjectConductor(UDIMSG_SETFILLMODE, reinterpret_cast<void*>(uintptr_t{2})), UDIRC_OK);
     tagRECT box{0, 10, 10, 0};
     EXPECT_EQ(port.Request(UDIREQ_RECTVISIBLE, &box, nullptr), -1);
+    // The caller's function decides about every rectangle, none included.
+    EXPECT_EQ(port.Request(UDIREQ_RECTVISIBLE, nullptr, nullptr), -1);
     EXPECT_EQ(port.Request(UDIREQ_GETDRAWMODE, nullptr, nullptr), 7);
     EXPECT_EQ(port.Request(UDIREQ_GETFILLMODE, nullptr, nullptr),
               const_cast<CUDXToGeneric&>(plain).Request(UDIREQ_GETFILLMODE, nullptr, nullptr));

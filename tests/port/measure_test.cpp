@@ -129,6 +129,21 @@ TEST(ExtentPort, CoversTheStrokeOrMapsTheBox) {
     const tagRECT origin{};
     CUDIExtent(nullptr).AdjustBBox(&outline, &origin, &extent);
     EXPECT_EQ(extent, (tagRECT{-708, 708, 708, -708}));
+    // Sharper corners than 5 degrees are cut off as at 5 degrees: ceil(1000 / sin(2.5 degrees) / 2).
+    outline.SetMiterLimit(1000000);
+    CUDIExtent(nullptr).AdjustBBox(&outline, &origin, &extent);
+    EXPECT_EQ(extent, (tagRECT{-11463, 11463, 11463, -11463}));
+
+    // An outline of no kind is measured as none: the box goes through the owner.
+    const TOV_OUTLINE none;
+    DISPATTRIB unstroked(nullptr, &none);
+    EXPECT_EQ(Send(port, UDI_POLYCURVE(&unstroked, square, nullptr, &extent)), UDIRC_OK);
+    EXPECT_EQ(extent, (tagRECT{0, 20000, 20000, 0}));
+
+    // An image reaches as far as the four corners of its rectangle once turned.
+    const tagRECT crop{0, 100, 200, 0};
+    EXPECT_EQ(port.DrawImage(nullptr, nullptr, &crop, &kQuarterTurn, &extent), UDIRC_OK);
+    EXPECT_EQ(extent, (tagRECT{-50, 100, 0, 0}));
 }
 
 TEST(MeasuringPorts, NoMessageWithoutAPayloadCrashesThem) {

@@ -362,6 +362,52 @@ TEST(Thinness, ComparesThePenAndItsGapsWithAPixel) {
     }
 }
 
+// A pixel is as long whichever way the device is turned: measured along the page's x axis alone, a device turned a
+// quarter would find no pen thin and no gap vanishing.
+TEST(Thinness, DoesNotDependOnHowTheDeviceIsTurned) {
+    struct TurnedDevice : DEVICE {
+        explicit TurnedDevice(double degrees)
+            : cosine(std::cos(degrees * M_PI / 180)), sine(std::sin(degrees * M_PI / 180)) {
+            hairlinePixels = 1;
+            DevToLogVectors = [](DEVICE* device, const TamMath::Vector2d* from, TamMath::Vector2d* to, int count) {
+                const auto& self = *static_cast<TurnedDevice*>(device);
+                for (int i = 0; i < count; ++i)
+                    to[i] = self.ToPage(from[i]);
+                return 1;
+            };
+            DevToLogPoints = [](DEVICE* device, const tagPOINT* from, tagPOINT* to, int count) {
+                const auto& self = *static_cast<TurnedDevice*>(device);
+                for (int i = 0; i < count; ++i)
+                    to[i] = TamMath::ToPoint(self.ToPage(TamMath::ToVector(from[i])));
+                return 1;
+            };
+        }
+        TamMath::Vector2d ToPage(TamMath::Vector2d p) const {
+            return {500 * (p.x * cosine - p.y * sine), 500 * (p.x * sine + p.y * cosine)};
+        }
+        double cosine;
+        double sine;
+    };
+    const struct {
+        TOV_OUTLINE outline;
+        int thin;
+        int gapsVanish;
+    } cases[] = {
+        {PlainPen(500), 1, 0},
+        {PlainPen(520), 0, 0},
+        {Dashed(PlainPen(100), {9, 4}), 1, 1},
+        {Dashed(PlainPen(100), {1, 6}), 1, 0},
+    };
+    for (const double degrees : {0.0, 30.0, 90.0, 180.0}) {
+        TurnedDevice device(degrees);
+        for (const auto& c : cases) {
+            int gapsVanish = -1;
+            EXPECT_EQ(TOVIsOutlineThin(&c.outline, &device, &gapsVanish), c.thin) << degrees << ' ' << &c - cases;
+            EXPECT_EQ(gapsVanish, c.gapsVanish) << degrees << ' ' << &c - cases;
+        }
+    }
+}
+
 TEST(Thinness, IsTwoPixelsOnADeviceContext) {
     __CGIDC dc;
     dc.windowExt = {100, 100};
