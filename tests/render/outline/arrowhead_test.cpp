@@ -166,6 +166,21 @@ TEST_F(Arrowheads, OpenShapesAreMitredStrokesOrThinLines) {
     EXPECT_EQ(coarse.calls[0].path, PolylinePath({{-30000, 30000}, {0, 0}, {-30000, -30000}}));
 }
 
+TEST_F(Arrowheads, ThatTheDeviceCannotDrawLeaveTheLineWhole) {
+    // Thin on this device, so its open strokes would be lines, which the device cannot draw.
+    arrow = MakeArrowhead(PolylinePath({{-3 * kUnit, 3 * kUnit}, {0, 0}, {-3 * kUnit, -3 * kUnit}}), 3 * kUnit);
+    TOV_OUTLINE outline = PlainPen(10000);
+    outline.endArrowhead = arrow.get();
+    const Polycurve flat = PolylinePath({{-90000, 0}, {0, 0}});
+    for (const bool shapes : {false, true}) {
+        StrokeDevice coarse(shapes, 6000);
+        coarse.PolyLine = nullptr;
+        (shapes ? TOVStrokeOutlineEx : TOVStrokeOutline)(nullptr, coarse, outline, flat, {});
+        ASSERT_EQ(coarse.calls.size(), 1u) << shapes;
+        EXPECT_EQ(VekCrv::GetTightBBox(coarse.calls[0].path).right, 0) << shapes;
+    }
+}
+
 TEST_F(Arrowheads, AreOnlyOnOpenSubpathsAlsoWhenThin) {
     device.Render(JoinedPaths({BoxPath(0, 0, 90000, 90000), line}), WithArrows(PlainPen(0)), true);
     ASSERT_EQ(device.calls.size(), 3u);
