@@ -76,6 +76,9 @@ TEST_F(Arrowheads, MoveOutWhenTheLineCannotGiveWay) {
     outline.type |= kOutlineAlwaysShortens;
     EXPECT_EQ(tipOf(curve), (tagPOINT{0, 0}));
     EXPECT_EQ(VekCrv::GetLooseBBox(device.calls[0].path.points()).right, -30000);
+    // The arrow matrix sizes and turns the arrowhead about its anchor; a shift in it would part it from the line.
+    outline.arrowMatrix = TamMath::ConstructTranslationMatrix(5000, 7000);
+    EXPECT_EQ(tipOf(curve), (tagPOINT{0, 0}));
 
     // A direction that vanishes in the arrow matrix pulls nothing back.
     outline.arrowMatrix = TamMath::ConstructScaleMatrix(1e7, 1e7);
