@@ -184,6 +184,19 @@ TEST_F(Arrowheads, ThatTheDeviceCannotDrawLeaveTheLineWhole) {
     }
 }
 
+TEST_F(Arrowheads, AloneStayOnTheOpenLinesOfAOneSidedOutline) {
+    TOV_OUTLINE outline = WithArrows(PlainPen(10000));
+    outline.strokePosition = StrokePosition::Inside;
+    const Polycurve mixed = JoinedPaths({BoxPath(0, 0, 90000, 90000), line});
+    for (const bool shapes : {false, true}) {
+        StrokeDevice lines(shapes);
+        (shapes ? TOVStrokeOutlineEx : TOVStrokeOutline)(nullptr, lines, outline, mixed, {.arrowheadsOnly = true});
+        ASSERT_FALSE(lines.calls.empty()) << shapes;
+        EXPECT_TRUE(Covers(lines.Ink(), TamMath::ToPoint(kStart + kAlong * 2000))) << shapes;
+        EXPECT_TRUE(Covers(lines.Ink(), TamMath::ToPoint(kEnd - kAlong * 2000))) << shapes;
+    }
+}
+
 TEST_F(Arrowheads, AreOnlyOnOpenSubpathsAlsoWhenThin) {
     device.Render(JoinedPaths({BoxPath(0, 0, 90000, 90000), line}), WithArrows(PlainPen(0)), true);
     ASSERT_EQ(device.calls.size(), 3u);
