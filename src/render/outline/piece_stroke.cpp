@@ -99,9 +99,9 @@ private:
         }
     }
 
-    tagPOINT LineEndAt(const ArrowSite& site) const {
+    tagPOINT LineEndAt(const ArrowSite& site) {
         if (m_options.drawArrowheads)
-            return LineEndUnderArrow(m_outline, m_pen, site);
+            return LineEndUnderArrow(ArrowTargetHere(), m_outline, m_pen, site);
         // Filled shapes make room at the start for an arrowhead drawn later, as an outline that always shortens
         // does on a curve too; the plain builder leaves its start where it is.
         const bool curveHolds = site.onCurve && !m_outline.IsType(kOutlineAlwaysShortens);
@@ -109,12 +109,15 @@ private:
         return stays ? site.point : TOVShortenLineForArrow(m_outline, m_pen, site);
     }
 
+    ArrowTarget ArrowTargetHere() {
+        CPolygonSet* set = m_output == Output::Shapes ? &m_set : nullptr;
+        return {m_device, m_piece, m_options.curveLevel, false, set, m_port};
+    }
+
     void DrawNextArrowhead() {
         if (!m_options.drawArrowheads || m_arrowSites.empty())
             return;
-        CPolygonSet* set = m_output == Output::Shapes ? &m_set : nullptr;
-        const ArrowTarget target{m_device, m_piece, m_options.curveLevel, false, set, m_port};
-        TOVRenderArrowhead(target, m_outline, m_pen, m_arrowSites[m_nextArrowSite++]);
+        TOVRenderArrowhead(ArrowTargetHere(), m_outline, m_pen, m_arrowSites[m_nextArrowSite++]);
     }
 
     // The walk.

@@ -76,6 +76,9 @@ TEST_F(Arrowheads, MoveOutWhenTheLineCannotGiveWay) {
     outline.type |= kOutlineAlwaysShortens;
     EXPECT_EQ(tipOf(curve), (tagPOINT{0, 0}));
     EXPECT_EQ(VekCrv::GetLooseBBox(device.calls[0].path.points()).right, -30000);
+    // The arrow matrix sizes and turns the arrowhead about its anchor; a shift in it would part it from the line.
+    outline.arrowMatrix = TamMath::ConstructTranslationMatrix(5000, 7000);
+    EXPECT_EQ(tipOf(curve), (tagPOINT{0, 0}));
 
     // A direction that vanishes in the arrow matrix pulls nothing back.
     outline.arrowMatrix = TamMath::ConstructScaleMatrix(1e7, 1e7);
@@ -164,6 +167,34 @@ TEST_F(Arrowheads, OpenShapesAreMitredStrokesOrThinLines) {
     ASSERT_EQ(coarse.calls.size(), 1u);
     EXPECT_EQ(coarse.calls[0].kind, DeviceCall::Kind::Line);
     EXPECT_EQ(coarse.calls[0].path, PolylinePath({{-30000, 30000}, {0, 0}, {-30000, -30000}}));
+}
+
+TEST_F(Arrowheads, ThatTheDeviceCannotDrawLeaveTheLineWhole) {
+    // Thin on this device, so its open strokes would be lines, which the device cannot draw.
+    arrow = MakeArrowhead(PolylinePath({{-3 * kUnit, 3 * kUnit}, {0, 0}, {-3 * kUnit, -3 * kUnit}}), 3 * kUnit);
+    TOV_OUTLINE outline = PlainPen(10000);
+    outline.endArrowhead = arrow.get();
+    const Polycurve flat = PolylinePath({{-90000, 0}, {0, 0}});
+    for (const bool shapes : {false, true}) {
+        StrokeDevice coarse(shapes, 6000);
+        coarse.PolyLine = nullptr;
+        (shapes ? TOVStrokeOutlineEx : TOVStrokeOutline)(nullptr, coarse, outline, flat, {});
+        ASSERT_EQ(coarse.calls.size(), 1u) << shapes;
+        EXPECT_EQ(VekCrv::GetTightBBox(coarse.calls[0].path).right, 0) << shapes;
+    }
+}
+
+TEST_F(Arrowheads, AloneStayOnTheOpenLinesOfAOneSidedOutline) {
+    TOV_OUTLINE outline = WithArrows(PlainPen(10000));
+    outline.strokePosition = StrokePosition::Inside;
+    const Polycurve mixed = JoinedPaths({BoxPath(0, 0, 90000, 90000), line});
+    for (const bool shapes : {false, true}) {
+        StrokeDevice lines(shapes);
+        (shapes ? TOVStrokeOutlineEx : TOVStrokeOutline)(nullptr, lines, outline, mixed, {.arrowheadsOnly = true});
+        ASSERT_FALSE(lines.calls.empty()) << shapes;
+        EXPECT_TRUE(Covers(lines.Ink(), TamMath::ToPoint(kStart + kAlong * 2000))) << shapes;
+        EXPECT_TRUE(Covers(lines.Ink(), TamMath::ToPoint(kEnd - kAlong * 2000))) << shapes;
+    }
 }
 
 TEST_F(Arrowheads, AreOnlyOnOpenSubpathsAlsoWhenThin) {

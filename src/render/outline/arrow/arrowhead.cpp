@@ -64,8 +64,7 @@ private:
 
     void DrawThin(vek::PathView subpath) {
         Trace(subpath);
-        if (DEVICE& device = m_target.device; device.PolyLine)
-            device.PolyLine(&device, m_piece.points().data(), static_cast<int>(m_piece.size()));
+        m_target.device.PolyLine(&m_target.device, m_piece.points().data(), static_cast<int>(m_piece.size()));
     }
 
     /// The first ring is made to run counter-clockwise. The others turn with it, so that holes stay holes.
@@ -154,21 +153,44 @@ tagPOINT AnchorOf(const PlacedArrow& arrow, const ArrowTarget& target, StrokePos
                                                                             : arrow.anchor - arrow.offset;
 }
 
+struct ArrowRoute {
+    bool thin = false;
+    bool collect = false;  ///< Into the target's polygon set, else to the device.
+};
+
+/// Nothing when the device lacks a call that some part of the arrowhead needs: then no part is drawn.
+std::optional<ArrowRoute> RouteOf(const ArrowTarget& target, const PlacedArrow& arrow) {
+    ArrowRoute route;
+    route.thin = target.thin || (arrow.strokeWidth && IsThinOn(target.device, *arrow.strokeWidth));
+    route.collect = target.set && !route.thin && !(target.port && VekGfx::CanDraw(*target.port, kEffectStrokePieces));
+    if (route.collect)
+        return route;
+    const bool needsLines = route.thin && CRV_ContainsOpenSubpath(arrow.shape.types());
+    if (!target.device.PolyFill || (needsLines && !target.device.PolyLine))
+        return std::nullopt;
+    return route;
+}
+
 }  // namespace
+
+tagPOINT VekGfx::stroke::LineEndUnderArrow(const ArrowTarget& target, const TOV_OUTLINE& outline, const Pen& pen,
+                                           const ArrowSite& site) {
+    const std::optional<PlacedArrow> arrow = PlaceArrow(outline, pen, site);
+    return arrow && RouteOf(target, *arrow) ? arrow->lineEnd : site.point;
+}
 
 tagPOINT TOVRenderArrowhead(const ArrowTarget& target, const TOV_OUTLINE& outline, const Pen& pen,
                             const ArrowSite& site) {
     const std::optional<PlacedArrow> arrow = PlaceArrow(outline, pen, site);
     if (!arrow)
         return site.point;
-    const bool thin = target.thin || (arrow->strokeWidth && IsThinOn(target.device, *arrow->strokeWidth));
-    const bool collect = target.set && !thin && !(target.port && VekGfx::CanDraw(*target.port, kEffectStrokePieces));
-    if (!collect && !target.device.PolyFill)
+    const std::optional<ArrowRoute> route = RouteOf(target, *arrow);
+    if (!route)
         return site.point;
 
     const tagPOINT anchor = AnchorOf(*arrow, target, outline.strokePosition, pen, site.neighbour);
     const MATRIX toDocument = TamMath::ConstructTranslationMatrix(anchor.x, anchor.y) * arrow->toLineEnd;
-    ArrowPainter(target, collect ? target.set : nullptr, toDocument, thin).Draw(arrow->shape);
+    ArrowPainter(target, route->collect ? target.set : nullptr, toDocument, route->thin).Draw(arrow->shape);
     return arrow->lineEnd;
 }
 

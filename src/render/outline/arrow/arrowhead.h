@@ -35,8 +35,9 @@ struct ArrowTarget {
     vek::PathView path{};  ///< Tells the side of an inside or outside stroke.
 };
 
-/// Where the line stops under an arrowhead that is drawn: what TOVRenderArrowhead answers.
-tagPOINT LineEndUnderArrow(const TOV_OUTLINE& outline, const Pen& pen, const ArrowSite& site);
+/// Where the line stops under an arrowhead drawn on `target`: what TOVRenderArrowhead answers. Nothing is drawn.
+tagPOINT LineEndUnderArrow(const ArrowTarget& target, const TOV_OUTLINE& outline, const Pen& pen,
+                           const ArrowSite& site);
 
 /// Moves an end of a subpath together with the nodes that lie on it, and the handle of a curve that ends there.
 void MoveLineEnd(std::span<tagPOINT> points, const ArrowSite& site, tagPOINT to);

@@ -169,11 +169,6 @@ std::optional<PlacedArrow> PlaceArrow(const TOV_OUTLINE& outline, const Pen& pen
     return std::move(*measure).Place(outline);
 }
 
-tagPOINT LineEndUnderArrow(const TOV_OUTLINE& outline, const Pen& pen, const ArrowSite& site) {
-    const std::optional<PlacedArrow> arrow = PlaceArrow(outline, pen, site);
-    return arrow ? arrow->lineEnd : site.point;
-}
-
 }  // namespace VekGfx::stroke
 
 tagPOINT TOVShortenLineForArrow(const TOV_OUTLINE& outline, const Pen& pen, const ArrowSite& site) {
