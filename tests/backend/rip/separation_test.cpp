@@ -956,6 +956,25 @@ TEST(SeparationPort, ATextGroupMakesThePlatesOfItsColours) {
     EXPECT_EQ(plates.types, (std::vector{Plate::Spot, Plate::Spot}));
 }
 
+// The plates come from the bundle's colours; a text group or a stencil without one is refused.
+TEST(SeparationPort, ATextGroupOrStencilWithoutABundleIsABadArgument) {
+    const udi::ImagePtr image = HandleOf(RasterFromBytes(kRasterMono, 2, 1, {0x40}));
+    tagRECT box = Inside(0, 0, 8, 8);
+    MATRIX matrix;
+    const std::function<UDI_RC(IUDI&)> sends[] = {
+        [&](IUDI& port) { return VekGfx::Send<UDIMSG_BEGINTEXTGROUP>(port, UDI_TEXTGROUP(nullptr, nullptr, &box)); },
+        [&](IUDI& port) {
+            return Send(port, UDI_IMAGE(nullptr, {image.get(), kImageKindOneBit, &box, &matrix, nullptr}, nullptr));
+        },
+    };
+    for (const auto& send : sends) {
+        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+        EXPECT_EQ(send(port.BackEnd()), UDIRC_BADPARAM);
+        port.Finish();
+        EXPECT_TRUE(Plates(port.Params()).types.empty());
+    }
+}
+
 TEST(SeparationPort, BlackTextOverprintsAndWhatFollowsKnocksOut) {
     UseFixedFonts();
     const TXT_FontInfo font = FontInfo(Grid::Length(30));
