@@ -211,12 +211,13 @@ DUOTONEIUI* UDIIMGGetDuotoneInfo(const UDIIMG* image, _RIMAGE** gray) {
 }
 
 DUOTONEIUI* UDIIMGGetDuotoneInfoEx(const UDIIMG* image, _RIMAGE** gray, _RIMAGE** mask) {
-    DUOTONEIUI* duotone = image ? image->duotone.get() : nullptr;
+    // The grey levels and the mask are copied for an image without inks too; a base that has no grey levels of
+    // eight bits gives none.
     if (gray)
-        *gray = duotone ? GrayLevelsOf(*image) : nullptr;
+        *gray = image ? GrayLevelsOf(*image) : nullptr;
     if (mask)
-        *mask = duotone ? RIPDuplicateImage(UDIIMGGetMask(image)) : nullptr;
-    return duotone;
+        *mask = image ? RIPDuplicateImage(UDIIMGGetMask(image)) : nullptr;
+    return image ? image->duotone.get() : nullptr;
 }
 
 void VekGfx::ShowDuotoneIn(UDIIMG& image, const ColorSystem::ColorContext& context) {

@@ -20,18 +20,15 @@ public:
         : m_target(std::move(target)), m_workingCopy(std::move(workingCopy)) {}
 
     void run() override {
+        // Each level comes from the base, as one built on demand does: averaging a level that was already
+        // rounded, and that may have lost the base's odd last column, would give other pixels.
         const UDIIMG_LEVEL& base = *m_workingCopy->baseLevel();
-        const UDIIMG_LEVEL* larger = &base;
         for (const int32_t factor : kReductionFactors) {
             if (isStopping())
                 return;
             const tagSIZE size{base.width / factor, base.height / factor};
-            const RIPStretchMode mode = ScalingMode(*m_workingCopy, size);
-            // An average of averages is the average, for a quarter of the work.
-            if (LevelPtr level = ScaleLevel(mode == kStretchSmooth ? *larger : base, size, mode)) {
-                larger = level.get();
+            if (LevelPtr level = ScaleLevel(base, size, ScalingMode(*m_workingCopy, size)))
                 m_levels.push_back(std::move(level));
-            }
         }
     }
 

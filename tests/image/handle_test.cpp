@@ -311,6 +311,26 @@ TEST(Duotone, TurnsGreysIntoInkAndKeepsThem) {
     EXPECT_EQ(UDIIMGGetImageType(image.get()), kRasterInk);
 }
 
+// Without inks there is no record, but the caller still gets its own copy of the grey levels and of the mask.
+TEST(Duotone, WithoutInksTheGreysAndMaskAreStillCopied) {
+    const ImagePtr gray = WithRampMask(ImageOf(RasterFromBytes(kRasterGray, 2, 1, {10, 200})));
+    _RIMAGE* levels = nullptr;
+    _RIMAGE* mask = nullptr;
+    EXPECT_EQ(UDIIMGGetDuotoneInfoEx(gray.get(), &levels, &mask), nullptr);
+    const RasterPtr ownLevels(levels);
+    const RasterPtr ownMask(mask);
+    ASSERT_TRUE(ownLevels && ownMask);
+    EXPECT_NE(ownLevels.get(), UDIIMGGetBaseImage(gray.get()));
+    EXPECT_EQ(StoredBytes(ownLevels.get()), StoredBytes(UDIIMGGetBaseImage(gray.get())));
+    EXPECT_EQ(StoredBytes(ownMask.get()), StoredBytes(UDIIMGGetMask(gray.get())));
+
+    // A colour picture has no grey levels to give.
+    const ImagePtr color = ImageOf(Picture(2, 1, {200, 10, 10}));
+    levels = ownLevels.get();
+    EXPECT_EQ(UDIIMGGetDuotoneInfo(color.get(), &levels), nullptr);
+    EXPECT_EQ(levels, nullptr);
+}
+
 TEST(PlateDisplayInfo, IgnoresMissingEntriesAndCopiesItself) {
     const std::unique_ptr<IPlatesDisplayInfoArray> info(UDIIMGCreateNewDisplayInfo());
     info->SetCount(1);

@@ -44,6 +44,22 @@ TEST(ImageLevels, AreAveragesOfTheBase) {
     }
 }
 
+// Each background level is what drawing would build from the base at that size, to the byte, mask included.
+TEST(ImageLevels, FromTheBackgroundAreThoseBuiltFromTheBase) {
+    for (const auto& [width, height] : {std::pair{72, 40}, std::pair{203, 99}}) {
+        const ImagePtr image = WithRampMask(ImageOf(Noise(width, height)));
+        BuildLevels(image);
+        ASSERT_EQ(image->levels.size(), 4u);
+        for (size_t step = 1; step < image->levels.size(); ++step) {
+            const UDIIMG_LEVEL& level = *image->levels[step];
+            const std::unique_ptr<UDIIMG_LEVEL> direct(UDIIMGBuildLevel(image.get(), level.width, level.height, false));
+            ASSERT_TRUE(direct);
+            EXPECT_TRUE(StoredBytes(level.image()) == StoredBytes(direct->image())) << width << " " << step;
+            EXPECT_TRUE(StoredBytes(level.mask.get()) == StoredBytes(direct->mask.get())) << width << " " << step;
+        }
+    }
+}
+
 TEST(ImageLevels, CoverTheWholeOfAnOddSizeAndLeaveOutEmptyOnes) {
     const auto ramp = [](int width, int height) {
         return DrawPicture(width, height, [&](int x, int) { return Rgba{uint8_t((x + 0.5) * 255 / width), 0, 0}; });

@@ -64,7 +64,8 @@ VEKGFX_API bool UDIIMGIsDuotone(const UDIIMG* image);
 VEKGFX_API bool UDIIMGSetDuotoneInfo(UDIIMG* image, const DUOTONEIUI* duotone,
                                      const ColorSystem::ColorContext& context);
 
-/// The handle's own record, or null. With one, `*gray` receives the grey levels as a new raster and `*mask` a copy of
-/// the mask, for the caller to destroy; without, they receive null. Either pointer may be null.
+/// The handle's own record, or null. Whether there is one or not, `*gray` receives the grey levels of an 8-bit base as
+/// a new raster and `*mask` a copy of the mask, for the caller to destroy; null when there are none. Either pointer
+/// may be null.
 VEKGFX_API DUOTONEIUI* UDIIMGGetDuotoneInfo(const UDIIMG* image, _RIMAGE** gray);
 VEKGFX_API DUOTONEIUI* UDIIMGGetDuotoneInfoEx(const UDIIMG* image, _RIMAGE** gray, _RIMAGE** mask);

@@ -85,8 +85,8 @@ std::vector<CLR_COLORSPEC> ColorsOf(const DISPATTRIB& bundle) {
 
 }  // namespace
 
-UDI_RC CRIPSepGlue::EnsurePlatesFor(const DISPATTRIB& bundle) {
-    return EnsurePlates(ColorsOf(bundle));
+UDI_RC CRIPSepGlue::EnsurePlatesFor(const DISPATTRIB* bundle) {
+    return bundle ? EnsurePlates(ColorsOf(*bundle)) : UDIRC_BADPARAM;
 }
 
 UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPEC& color) {
@@ -213,9 +213,8 @@ UDI_RC CRIPSepGlue::DrawFill(const UDI_POLYCURVE& shape) {
 // The plates of the text's colours are there before its first character, however the characters are drawn.
 UDI_RC CRIPSepGlue::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
     m_inText = true;
-    if (group.attrib)
-        if (const UDI_RC result = EnsurePlatesFor(*group.attrib); result != UDIRC_OK)
-            return result;
+    if (const UDI_RC result = EnsurePlatesFor(group.attrib); result != UDIRC_OK)
+        return result;
     return CRIPCommonGlue::OnBeginTextGroup(group);
 }
 

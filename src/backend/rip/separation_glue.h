@@ -96,8 +96,9 @@ private:
     /// The plates of `first`, which may be null, and of `colors`, in that order.
     UDI_RC EnsurePlatesWith(const CLR_COLORSPEC* first, std::span<const CLR_COLORSPEC> colors);
     UDI_RC EnsurePlatesFor(const UDIIMG& image);
-    /// The plates of what a bundle's outline and fill print with, the outline's first.
-    UDI_RC EnsurePlatesFor(const DISPATTRIB& bundle);
+    /// The plates of what a bundle's outline and fill print with, the outline's first. Without a bundle there is
+    /// nothing to go by: 200.
+    UDI_RC EnsurePlatesFor(const DISPATTRIB* bundle);
     /// An image for the plate at `index` of `space`, with the registration `marks` drawn so far, which may be null.
     vek::RasterPtr CreatePlateImage(const WClrColorSpaceDeviceN& space, int index, const _RIMAGE* marks) const;
     DeviceN_Plate_Type PlateType(int index) const;

@@ -369,9 +369,8 @@ UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, c
     const CLR_COLORSPEC* ink = isStencil ? StencilColor(payload.attrib) : nullptr;
     // A stencil's bundle has its plates before the frame, so that they come in the order of its colours.
     if (isStencil) {
-        if (payload.attrib)
-            if (const UDI_RC result = EnsurePlatesFor(*payload.attrib); result != UDIRC_OK)
-                return result;
+        if (const UDI_RC result = EnsurePlatesFor(payload.attrib); result != UDIRC_OK)
+            return result;
         if (const UDI_RC framed = DrawImageFrame(payload, placement); framed != UDIRC_OK || !ink)
             return framed;
     }

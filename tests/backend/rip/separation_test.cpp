@@ -285,6 +285,32 @@ TEST(SeparationPort, TransparencyBecomesTheMask) {
     EXPECT_GT(plates.Process(10, 4).GetMagenta(), 200);
 }
 
+// The coverage of a smoothed edge goes into the transparency once, however many plates the colour is painted on.
+TEST(SeparationPort, AHalfCoveredPixelIsHalfOpaque) {
+    const auto smoothed = [](UDI_LAYER_RIP& params) {
+        Separated({.transparency = true})(params);
+        params.antiAliasing = true;
+    };
+    // Process colour alone, and with a spot colour, which adds a plate.
+    for (const bool withSpot : {false, true}) {
+        RasterPort port(12, 8, smoothed, UDIPORT_RIPSEPARATION);
+        ASSERT_EQ(port.BackEnd().ObjectConductor(UDIMSG_SETDRAWMODE, reinterpret_cast<void*>(intptr_t{3})), UDIRC_OK);
+        if (withSpot)
+            Fill(*port, Box(10, 0, 12, 8), TOV_FILL(kSpot));
+        Fill(*port, Grid::Box(0, 0, 4.5, 8), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(200, 0, 0, 0)));
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types.size(), withSpot ? 2u : 1u);
+        const _RIMAGE* mask = UDIIMGGetMask(plates.handle);
+        ASSERT_TRUE(mask);
+        for (const auto& [x, level] : {std::pair{3, 255}, {4, 128}, {5, 0}}) {
+            CLR_COLORSPEC alpha;
+            ASSERT_TRUE(RIPGetPixelAt(alpha, mask, x, 4));
+            EXPECT_NEAR(alpha.GetGray(), level, 2) << x << " " << withSpot;
+        }
+    }
+}
+
 TEST(SeparationPort, AnAreaImageMidwayLeavesTheResultAlone) {
     std::vector<std::vector<int>> inks;
     for (const bool asks : {false, true}) {
@@ -954,6 +980,25 @@ TEST(SeparationPort, ATextGroupMakesThePlatesOfItsColours) {
     port.Finish();
     const Plates plates(port.Params());
     EXPECT_EQ(plates.types, (std::vector{Plate::Spot, Plate::Spot}));
+}
+
+// The plates come from the bundle's colours; a text group or a stencil without one is refused.
+TEST(SeparationPort, ATextGroupOrStencilWithoutABundleIsABadArgument) {
+    const udi::ImagePtr image = HandleOf(RasterFromBytes(kRasterMono, 2, 1, {0x40}));
+    tagRECT box = Inside(0, 0, 8, 8);
+    MATRIX matrix;
+    const std::function<UDI_RC(IUDI&)> sends[] = {
+        [&](IUDI& port) { return VekGfx::Send<UDIMSG_BEGINTEXTGROUP>(port, UDI_TEXTGROUP(nullptr, nullptr, &box)); },
+        [&](IUDI& port) {
+            return Send(port, UDI_IMAGE(nullptr, {image.get(), kImageKindOneBit, &box, &matrix, nullptr}, nullptr));
+        },
+    };
+    for (const auto& send : sends) {
+        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+        EXPECT_EQ(send(port.BackEnd()), UDIRC_BADPARAM);
+        port.Finish();
+        EXPECT_TRUE(Plates(port.Params()).types.empty());
+    }
 }
 
 TEST(SeparationPort, BlackTextOverprintsAndWhatFollowsKnocksOut) {
