@@ -1046,6 +1046,18 @@ TEST(SeparationPort, NoColourAndNoOutlineMakeNoPlates) {
     EXPECT_EQ(plates.Ink(0, 12, 8), 255);
 }
 
+TEST(SeparationPort, BeforeItsFirstPlateTheClipBoxIsTheMappingRectangle) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    tagRECT box{};
+    EXPECT_EQ(port.BackEnd().Request(UDIREQ_GETCLIPBOX, &box, nullptr), 1);
+    EXPECT_EQ(box, port.Params().mappingRect);
+    // The clip makes the plates of registration colour, and then it is the box.
+    PushClip(*port, Box(0, 0, 8, 16));
+    EXPECT_EQ(port.BackEnd().Request(UDIREQ_GETCLIPBOX, &box, nullptr), 1);
+    EXPECT_GE(box.right, Grid::Length(8) - 1);
+    EXPECT_LE(box.right, Grid::Length(9));
+}
+
 TEST(SeparationPort, ClipsHoldOnEveryPlate) {
     RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
     Fill(*port, Box(0, 0, 4, 4), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
