@@ -93,6 +93,8 @@ protected:
     virtual void AttachClip() = 0;
     /// Sees that the images which a new clip goes on are there; false when they cannot be made.
     virtual bool PrepareClipTargets() { return true; }
+    /// Whether there is an image to draw on yet; a port without one shows the whole mapping rectangle.
+    virtual bool HasDestination() const { return true; }
     /// kRasterCoverage for soft clips, kRasterMono for masks.
     virtual R_IMG_ENUM GetClipImageType() const { return kRasterCoverage; }
 

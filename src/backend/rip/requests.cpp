@@ -74,7 +74,8 @@ int64_t CRIPCommonGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
                 *static_cast<tagSIZE*>(a) = BitmapDeviceSize(*static_cast<const tagRECT*>(b));
             return 1;
         case kReqClipShape: return AnswerClipShape(a);
-        case UDIREQ_GETCLIPBOX: return AnswerWith(a, m_valid ? DevRectToLogRect(m_clip.rect) : m_params.mappingRect);
+        case UDIREQ_GETCLIPBOX:
+            return AnswerWith(a, m_valid && HasDestination() ? DevRectToLogRect(m_clip.rect) : m_params.mappingRect);
         case UDIREQ_RECTVISIBLE: return a && IsRectVisible(TamMath::Upward(*static_cast<const tagRECT*>(a)));
         case UDIREQ_GETMAPPINGMODE:
             return AnswerWith(a,

@@ -74,6 +74,7 @@ private:
     void AttachClip() override;
     /// A clip goes on plates: those of registration colour, when there are none yet.
     bool PrepareClipTargets() override;
+    bool HasDestination() const override { return !m_plates.empty(); }
     UDI_RC OnBeginOutline(const UDI_OUTLINE& outline) override;
     UDI_RC OnEndOutline() override;
     UDI_RC OnBeginTextGroup(const UDI_TEXTGROUP& group) override;

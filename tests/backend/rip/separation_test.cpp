@@ -1091,6 +1091,36 @@ TEST(SeparationPort, NoColourAndNoOutlineMakeNoPlates) {
     EXPECT_EQ(plates.Ink(0, 12, 8), 255);
 }
 
+TEST(SeparationPort, BeforeItsFirstPlateTheClipBoxIsTheMappingRectangle) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    tagRECT box{};
+    EXPECT_EQ(port.BackEnd().Request(UDIREQ_GETCLIPBOX, &box, nullptr), 1);
+    EXPECT_EQ(box, port.Params().mappingRect);
+    // The clip makes the plates of registration colour, and then it is the box.
+    PushClip(*port, Box(0, 0, 8, 16));
+    EXPECT_EQ(port.BackEnd().Request(UDIREQ_GETCLIPBOX, &box, nullptr), 1);
+    EXPECT_GE(box.right, Grid::Length(8) - 1);
+    EXPECT_LE(box.right, Grid::Length(9));
+}
+
+// On a grey separation the process plate is a grey image: a spot that knocks out leaves paper there, and one that
+// overprints leaves the grey below it.
+TEST(SeparationPort, AGreySeparationKeepsSpotInkOffTheProcessPlate) {
+    for (const bool overprints : {false, true}) {
+        RasterPort port(16, 16, Separated({.type = kRipTypeGray, .model = ClrColorType::Gray}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 128)));
+        Fill(*port, Box(4, 4, 12, 12), TOV_FILL(kSpot, {.overprint = overprints ? 1u : 0u}));
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        const int grey = plates.Ink(0, 1, 1);
+        EXPECT_LT(grey, 255);
+        EXPECT_EQ(plates.Ink(0, 8, 8), overprints ? grey : 255) << overprints;
+        EXPECT_EQ(plates.Ink(1, 8, 8), 255);
+        EXPECT_EQ(plates.Ink(1, 1, 1), 0);
+    }
+}
+
 TEST(SeparationPort, ClipsHoldOnEveryPlate) {
     RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
     Fill(*port, Box(0, 0, 4, 4), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));

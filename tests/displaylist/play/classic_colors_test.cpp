@@ -210,6 +210,15 @@ TEST(ClassicColors, ArrowheadPairsAreStartThenEnd) {
     ASSERT_EQ(pairs.GetCount(), 2);
     EXPECT_EQ(pairs.GetEntry(1)->start, 3);
     EXPECT_EQ(pairs.GetEntry(1)->end, 2);
+    // The writer numbers pairs up to 65534, so a count past 32767 is no negative one.
+    const auto many = OpenWithList(ClassicFile::kNarrow, kArrowPairList, "rota", [](Bytes& list) {
+        list.U16(32768);
+        for (uint16_t i = 0; i < 32768; ++i)
+            list.U16(i).U16(static_cast<uint16_t>(i + 1));
+    });
+    ASSERT_TRUE(many);
+    ASSERT_EQ(many->GetTables().outlines.arrowheadPairs.GetCount(), 32768);
+    EXPECT_EQ(many->GetTables().outlines.arrowheadPairs.GetEntry(32767)->end, 32768);
     EXPECT_FALSE(OpenWithList(ClassicFile::kNarrow, kArrowPairList, "rota", [](Bytes& list) { list.I16(-1); }));
     EXPECT_FALSE(OpenWithList(ClassicFile::kNarrow, kArrowPairList, "rota", [](Bytes& list) { list.I16(9000); }))
         << "more pairs than the file holds";

@@ -247,6 +247,8 @@ public:
 
     /// Master-index entries to store as given, in place of the ones the file would get.
     std::vector<std::pair<int16_t, uint32_t>> masterOverrides;
+    /// The table size that the master index gives.
+    uint16_t masterTableSize = 25;
     tagRECT box{0, 1000, 2000, 0};
     std::string platform = "Windows 3.1";
     std::string coordinateSize;  ///< empty: that of the form
@@ -337,7 +339,7 @@ public:
         }
         const auto masterAt = static_cast<uint32_t>(file.size());
         classic_test::Bytes index(m_bigEndian);
-        index.U16(1).U16(25).U16(static_cast<uint16_t>(master.size()));
+        index.U16(1).U16(masterTableSize).U16(static_cast<uint16_t>(master.size()));
         for (const auto& [id, offset] : master)
             index.StoredU16(static_cast<uint16_t>(id)).StoredU32(offset);
         Chunk(file, "ixmr", index.data);

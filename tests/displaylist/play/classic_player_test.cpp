@@ -176,6 +176,21 @@ TEST(ClassicPlayer, MissingOrUnsetIndicesMeanNoPages) {
     }
 }
 
+TEST(ClassicPlayer, AMasterIndexHasRoomForTwentyFiveIds) {
+    // Ten is raised to 25, which takes the ids up to 24 and no further.
+    for (const auto& [id, opens] : {std::pair<int16_t, bool>{24, true}, {30, false}}) {
+        ClassicFile file(ClassicFile::kNarrow);
+        file.masterTableSize = 10;
+        file.masterOverrides = {{id, 0}};
+        file.Page(StatePage);
+        const auto player = Open(file.Bytes());
+        EXPECT_EQ(player != nullptr, opens) << id;
+        if (player) {
+            EXPECT_EQ(player->GetPageCount(), 1);
+        }
+    }
+}
+
 TEST(ClassicPlayer, LongerIndexEntriesAreSkippedAndShorterOnesRefused) {
     ClassicFile longer(ClassicFile::kWide);
     longer.pageEntrySize = 20;
