@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <utility>
 
@@ -73,7 +74,7 @@ public:
     }
 
 private:
-    std::array<Block, 8> m_kept{};
+    std::array<Block, 16> m_kept{};
     size_t m_held = 0;
 };
 
@@ -90,10 +91,20 @@ bool IsKept(size_t bytes) {
     return kKeepsBlocks && bytes >= kLeastKept && bytes <= kMostKept && !t_closed;
 }
 
+/// Kept blocks come in steps of a quarter of their size's highest bit. Arrays of nearly one size then take blocks of
+/// one size: were each block just as large as its first array, an array a few bytes larger than the block it had last
+/// time would take the next larger block, and so on up, until the largest array of each operation found none and
+/// faulted in fresh pages.
+size_t KeptSize(size_t bytes) {
+    const size_t step = std::bit_floor(bytes) / 4;
+    return (bytes + step - 1) & ~(step - 1);
+}
+
 }  // namespace
 
 void* TakeReusedBlock(size_t bytes) {
     if (IsKept(bytes)) {
+        bytes = KeptSize(bytes);
         if (void* block = t_blocks.Take(bytes))
             return block;
     }
@@ -107,7 +118,7 @@ void* TakeReusedBlock(size_t bytes) {
 
 void GiveBackBlock(void* block, size_t bytes) noexcept {
     if (IsKept(bytes))
-        t_blocks.Keep({block, bytes});
+        t_blocks.Keep({block, KeptSize(bytes)});
     else
         std::free(block);
 }

@@ -352,6 +352,12 @@ private:
     SweepEnd SweepEdges(size_t mostWork) {
         ReusedVector<SweptBox> first;
         ReusedVector<SweptBox> rest;
+        size_t firstCount = 0;
+        size_t restCount = 0;
+        for (const Strand& strand : m_strands.list)
+            (InFirst(strand) ? firstCount : restCount) += strand.last - strand.first;
+        first.reserve(firstCount);
+        rest.reserve(restCount);
         for (const Strand& strand : m_strands.list) {
             auto& boxes = InFirst(strand) ? first : rest;
             for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
@@ -368,7 +374,18 @@ private:
     SweepEnd SweepChains(size_t mostWork) {
         ReusedVector<SweptBox> first;
         ReusedVector<SweptBox> rest;
+        size_t firstCount = 0;
         uint32_t chain = 0;
+        for (const Strand& strand : m_strands.list) {
+            const uint32_t strandFirst = chain;
+            while (chain < m_chains.size() && m_chains[chain].first < strand.last)
+                ++chain;
+            if (InFirst(strand))
+                firstCount += chain - strandFirst;
+        }
+        first.reserve(firstCount);
+        rest.reserve(m_chains.size() - firstCount);
+        chain = 0;
         for (const Strand& strand : m_strands.list) {
             auto& boxes = InFirst(strand) ? first : rest;
             for (; chain < m_chains.size() && m_chains[chain].first < strand.last; ++chain) {
