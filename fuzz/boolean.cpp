@@ -138,8 +138,9 @@ void Weld(const Step& step, const fuzz::Path& object, int64_t& budget) {
 /// The two paths and every path after them, welded in turn into an area that starts empty.
 void WeldIntoAccumulatedArea(fuzz::ByteSource& source, const fuzz::Path& first, const fuzz::Path& second) {
     constexpr int kMaxObjects = 10;
-    // Enough for a few calls on a full area, and little enough to keep a run short.
-    int64_t budget = 60'000;
+    // Enough for one call on a full area. A node can cost a hundred microseconds or more in a fuzz build, where the
+    // area holds curves cut into many pieces.
+    int64_t budget = 15'000;
     CLPCreateGlobalPath();
     for (int object = 0; object < kMaxObjects && (object < 2 || !source.Empty()); ++object) {
         const Step step(source);
