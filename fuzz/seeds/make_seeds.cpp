@@ -441,6 +441,98 @@ void TextSeeds() {
               "\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row}"));
 }
 
+/// Inputs whose bytes after the two paths weld them, and the paths after them, into the accumulated area. Each object
+/// follows a step byte (closed result, grow the area, the writer's pair of calls, room, copies) and its offset.
+template <typename Point, typename Square>
+void AccumulatedAreaSeeds(Point& point, Square& square) {
+    constexpr uint8_t kClosed = 1;
+    constexpr uint8_t kGrow = 2;
+    constexpr uint8_t kWriterPair = 4;
+    // A closed polygon, coordinates times 16.
+    auto polygon = [&](Bytes& out, const std::vector<std::pair<int16_t, int16_t>>& corners) {
+        out.push_back(0x40 | 4);
+        for (size_t i = 0; i < corners.size(); ++i) {
+            out.push_back(i == 0 ? 0 : 1);
+            point(out, corners[i].first, corners[i].second);
+        }
+        out.push_back(0xFF);
+    };
+    // A strip under a zigzag of `edges` edges from x 0 to `edges` * `pitch`, swinging between 0 and `height`.
+    auto saw = [&](int edges, int16_t pitch, int16_t height, bool upright) {
+        std::vector<std::pair<int16_t, int16_t>> corners{{static_cast<int16_t>(edges * pitch), -100}, {0, -100}};
+        for (int i = 0; i <= edges; ++i)
+            corners.emplace_back(static_cast<int16_t>(i * pitch), static_cast<int16_t>(i % 2 ? height : 0));
+        if (upright) {
+            for (auto& [x, y] : corners)
+                std::swap(x, y);
+        }
+        return corners;
+    };
+    // 2^`power` copies, moved on by (dx, dy) times 16 each, welded one after the other or `joined` into one object.
+    auto copies = [&](Bytes& out, uint8_t step, int power, int16_t dx, int16_t dy, bool joined = false) {
+        out.push_back(static_cast<uint8_t>(step | power << 5));
+        point(out, dx, dy);
+        out.push_back(joined ? 0x14 : 4);
+    };
+    {
+        Bytes bytes{0};
+        square(bytes, 0, 0, 100);
+        square(bytes, 50, 50, 100);
+        bytes.push_back(kClosed | kGrow | kWriterPair);
+        bytes.push_back(kClosed | kGrow | kWriterPair);
+        bytes.push_back(kGrow | kWriterPair);
+        square(bytes, 25, -25, 100);
+        bytes.push_back(kClosed);
+        square(bytes, -200, -200, 500);
+        Save("boolean", "area-as-the-writer-welds", {}, bytes);
+    }
+    {
+        Bytes bytes{1};
+        square(bytes, 0, 0, 100);
+        polygon(bytes, {{-50, 40}, {150, 40}, {150, 60}, {-50, 60}});
+        bytes.push_back(kGrow);
+        bytes.push_back(kGrow);
+        bytes.push_back(kGrow);
+        polygon(bytes, {{20, -50}, {30, -50}, {30, 150}, {20, 150}});
+        Save("boolean", "area-open-runs", {}, bytes);
+    }
+    {
+        Bytes bytes{2};
+        square(bytes, 0, 0, 100);
+        square(bytes, 50, 50, 100);
+        bytes.push_back(kClosed | kGrow | 1 << 3);
+        bytes.push_back(kClosed | kGrow | 2 << 3);
+        bytes.push_back(kClosed | kGrow | kWriterPair | 3 << 3);
+        square(bytes, -100, -100, 300);
+        Save("boolean", "area-results-without-room", {}, bytes);
+    }
+    {
+        Bytes bytes{3};
+        square(bytes, 0, 0, 100);
+        square(bytes, 1000, 1000, 50);
+        copies(bytes, kClosed | kGrow | kWriterPair, 5, 60, 30);
+        bytes.push_back(kClosed | kGrow);
+        Save("boolean", "area-of-a-chain-of-copies", {}, bytes);
+    }
+    {
+        Bytes bytes{4};
+        polygon(bytes, saw(390, 5, 1000, false));
+        square(bytes, 0, 0, 100);
+        // 32 copies fill most of the area's room, and the next 64 would overflow it.
+        copies(bytes, kClosed | kGrow, 5, 0, 1200, true);
+        copies(bytes, kClosed | kGrow | kWriterPair, 6, 0, -1200, true);
+        Save("boolean", "area-that-outgrows-its-room", {}, bytes);
+    }
+    {
+        Bytes bytes{5};
+        polygon(bytes, saw(200, 10, 1000, false));
+        polygon(bytes, saw(100, 10, 2000, true));
+        bytes.push_back(kClosed | kGrow);
+        bytes.push_back(kClosed | kGrow | kWriterPair);
+        Save("boolean", "area-of-too-many-crossings", {}, bytes);
+    }
+}
+
 /// The paths of the geometry targets are in the form that the harness reads: a header, then commands.
 void GeometrySeeds() {
     auto point = [](Bytes& out, int16_t x, int16_t y) {
@@ -469,6 +561,7 @@ void GeometrySeeds() {
         square(bytes, 50, 50, 100);
         Save("boolean", "squares-" + std::to_string(op), {}, bytes);
     }
+    AccumulatedAreaSeeds(point, square);
     for (uint8_t style = 0; style < 27; style += 4) {
         Bytes bytes{style, 0x00, 0x04, 0x00, 0x00, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         bytes.push_back(style % 2 ? 3 : 0);

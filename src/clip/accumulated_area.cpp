@@ -46,22 +46,7 @@ Polycurve WithHoles(Polycurve object, const CLP6Path& objectArea) {
     return object;
 }
 
-/// Where a point of the area's outline lies along it, counted in nodes. A point at the end of a segment belongs to
-/// the segment that starts there, and the end of a subpath is its start.
-double PlaceAlong(vek::PathView outline, tagPOINT point) {
-    const VekCrv::CurveDistance near = VekCrv::FindClosestPoint(outline, point);
-    if (near.t < 1)
-        return near.firstNode + near.t;
-    const auto end = static_cast<size_t>(near.lastNode);
-    if (end + 1 < outline.size() && !vek::IsStart(outline.types[end + 1]))
-        return static_cast<double>(end);
-    size_t start = end;
-    while (start > 0 && !vek::IsStart(outline.types[start]))
-        --start;
-    return static_cast<double>(start);
-}
-
-/// The segments of an outline, to measure how far a point lies from it where it passes close by.
+/// The segments of an outline, to find quickly which of them passes nearest to a point that lies on or near it.
 class Outline {
 public:
     explicit Outline(vek::PathView path) : m_path(path) {
@@ -74,23 +59,51 @@ public:
         m_tree = BoxTree(std::move(items));
     }
 
-    vek::PathView path() const { return m_path; }
-
     /// Infinite where the outline passes no nearer than a few units.
-    double DistanceTo(tagPOINT point) const {
-        double nearest = std::numeric_limits<double>::infinity();
-        m_tree.Search([&](const tagRECT& box) { return TamMath::IsPointInRect(box, point); },
-                      [&](const BoxTree::Item& item) {
-                          const vek::Segment& segment = m_segments[item.id];
-                          const vek::PathView alone = m_path.slice(segment.first, segment.size());
-                          nearest = std::min(nearest, VekCrv::FindClosestPoint(alone, point).distance);
-                      });
-        return nearest;
+    double DistanceTo(tagPOINT point) const { return Near(point).distance; }
+
+    /// Where a point of the outline lies along it, counted in nodes. A point at the end of a segment belongs to the
+    /// segment that starts there, and the end of a subpath is its start.
+    double PlaceOf(tagPOINT point) const {
+        VekCrv::CurveDistance near = Near(point);
+        if (near.distance > kNear)
+            near = VekCrv::FindClosestPoint(m_path, point);
+        if (near.t < 1)
+            return near.firstNode + near.t;
+        const auto end = static_cast<size_t>(near.lastNode);
+        if (end + 1 < m_path.size() && !vek::IsStart(m_path.types[end + 1]))
+            return static_cast<double>(end);
+        size_t start = end;
+        while (start > 0 && !vek::IsStart(m_path.types[start]))
+            --start;
+        return static_cast<double>(start);
     }
 
 private:
     /// Further than the rounding of a cut moves a point of a segment.
     static constexpr int64_t kNear = 4;
+
+    /// The nearest place on the segments that pass within a few units, the first of them where several are as near;
+    /// an infinite distance where none does.
+    VekCrv::CurveDistance Near(tagPOINT point) const {
+        VekCrv::CurveDistance nearest;
+        nearest.distance = std::numeric_limits<double>::infinity();
+        m_tree.Search(
+            [&](const tagRECT& box) { return TamMath::IsPointInRect(box, point); },
+            [&](const BoxTree::Item& item) {
+                const vek::Segment& segment = m_segments[item.id];
+                const vek::PathView alone = m_path.slice(segment.first, segment.size());
+                const VekCrv::CurveDistance on = VekCrv::FindClosestPoint(alone, point);
+                const auto number = static_cast<int>(item.id);
+                if (on.distance < nearest.distance || (on.distance == nearest.distance && number < nearest.segment)) {
+                    nearest = on;
+                    nearest.segment = number;
+                    nearest.firstNode = static_cast<int>(segment.first);
+                    nearest.lastNode = static_cast<int>(segment.last);
+                }
+            });
+        return nearest;
+    }
 
     vek::PathView m_path;
     std::vector<vek::Segment> m_segments;
@@ -124,7 +137,7 @@ std::optional<TracedRing> TraceFromFirstCrossing(vek::PathView ring, const Outli
     size_t node = 0;
     for (size_t segment = 0; const vek::Segment& piece : vek::Segments(ring)) {
         if (along[segment] != along[segment == 0 ? along.size() - 1 : segment - 1]) {
-            const double place = PlaceAlong(area.path(), ring.points[node]);
+            const double place = area.PlaceOf(ring.points[node]);
             if (!first || place < first->first)
                 first = std::pair(place, node);
         }
