@@ -484,6 +484,22 @@ TEST(EmfPlayer, RestoresAndTheEndOfPlayTakeOffWhatWasPushedSinceTheSave) {
     }
 }
 
+// A clip rectangle that the port refuses does not stop the play, and what was never pushed is not taken off: a restore
+// after it, or the end of the play, leaves the caller's own clips alone.
+TEST(EmfPlayer, AClipRectangleThePortRefusedIsNotTakenOff) {
+    EmfBuilder emf;
+    emf.Record(kSaveDc, {});
+    emf.Record(kIntersectClipRect, {0, 0, 50, 50});
+    emf.Record(kRestoreDc, {-1});
+    emf.Record(kIntersectClipRect, {0, 0, 60, 60});
+    AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
+    const Played played = Play(
+        emf.Finish(), false, [](support::PortScript& script) { script.Fail(UDIMSG_ADDCLIPPINGREGION, UDIRC_FAILED); });
+    EXPECT_EQ(played.result, 0u);
+    EXPECT_THAT(played.log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION,
+                                               UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE));
+}
+
 TEST(EmfPlayer, ARegionOfTwoRectanglesIsOneRegionOfTenPoints) {
     EmfBuilder emf;
     emf.Begin(kExtSelectClipRgn).U32(32 + 32).U32(5);
