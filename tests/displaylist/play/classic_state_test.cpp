@@ -233,6 +233,47 @@ TEST(ClassicState, LayerPayloadsCarryTheDisplayBlock) {
     EXPECT_EQ(seen.hostValues, (std::array<uint32_t, 3>{4, 5, 6}));
 }
 
+// A wide name replaces the narrow one only when it has characters; without the display block the layer keeps the
+// player's preset.
+TEST(ClassicState, AnEmptyWideLayerNameLeavesTheNarrowOne) {
+    struct Case {
+        uint32_t wideCount;
+        std::u16string name;
+    } cases[] = {{3, u"In"}, {0, u"Ink"}};
+    for (const Case& test : cases) {
+        ClassicFile file(ClassicFile::kWide);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            page.Command(11, [&](Bytes& b) {
+                Commands::Tag(
+                    b, 1, [](Bytes& t) { t.StoredU16(1).StoredU16(1).StoredU32(0).StoredU32(7).I16(3).Text("Ink"); });
+                Commands::Tag(b, 4, [&](Bytes& t) {
+                    t.U32(test.wideCount);
+                    if (test.wideCount != 0)
+                        t.U16('I').U16('n').U16(0);
+                });
+                Commands::EndTags(b);
+            });
+            page.Command(12);
+            page.EndPage();
+        });
+        classic_test::ViewerPort port;
+        std::u16string name;
+        UDIBeginLayerStruct seen;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_BEGINLAYER)
+                return;
+            seen = *static_cast<UDIBeginLayerStruct*>(payload);
+            name = seen.name;
+        };
+        ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK) << test.wideCount;
+        EXPECT_EQ(name, test.name) << test.wideCount;
+        EXPECT_EQ(seen.visible, 1u) << test.wideCount;
+        EXPECT_EQ(seen.printable, 1u) << test.wideCount;
+        EXPECT_EQ(seen.locked, 0u) << test.wideCount;
+    }
+}
+
 TEST(ClassicState, DrawAndFillModesBecomeThePortsValues) {
     const auto messages = PlayPage(ClassicFile::kWide, [](Commands& page) {
         for (const uint8_t stored : {0, 2, 9}) {
