@@ -228,6 +228,19 @@ bool GetObjectW(HGDIOBJ object, LOGFONTW& font) {
     return Describe<Font>(object, font);
 }
 
+HGDIOBJ GetCurrentObject(HDC dc, uint32_t type) {
+    const auto context = Find<Context>(dc);
+    if (!context)
+        return nullptr;
+    switch (type) {
+        case OBJ_PEN: return context->state.pen->handle;
+        case OBJ_BRUSH: return context->state.brush->handle;
+        case OBJ_FONT: return context->state.font->handle;
+        case OBJ_PAL: return context->state.palette->handle;
+        default: return nullptr;
+    }
+}
+
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     const auto context = Find<Context>(dc);
     auto found = FindObject(object);

@@ -179,6 +179,79 @@ TEST(MeshEditing, AnIntersectionCanBeTakenBackExactly) {
     EXPECT_FALSE(curve.InsertIntersection(0, 0.5, 0.1));
 }
 
+/// Where the lines of one family stand.
+std::vector<double> LinePositions(const WMesh& mesh, bool horizontal) {
+    std::vector<double> positions;
+    for (const WMeshCurve& curve : mesh.GetCurves(horizontal))
+        positions.push_back(curve.GetCurveValue());
+    return positions;
+}
+
+// Lines come at a position only once; a resize leaves a family of the right count alone unless forced, and then
+// spaces it evenly; removing a border node's lines keeps the border.
+TEST(MeshEditing, GridLinesComeAndGoByTheirPositions) {
+    using ::testing::DoubleNear;
+    using ::testing::ElementsAre;
+    const VekCrv::Polycurve square = BoxPath(0, 0, 60000, 60000);
+
+    WCoonsPatchMesh single = MeshOver(square, {1, 1});
+    WMeshCoord added;
+    ASSERT_TRUE(single.InsertIntersectionOnMesh(0.5, 0.5, &added));
+    EXPECT_TRUE(added == (WMeshCoord{1, 1}));
+    EXPECT_EQ(single.GetGridSize().cx, 2);
+    EXPECT_EQ(single.GetGridSize().cy, 2);
+    for (const double position : {0.5, 0.0, 1.0}) {
+        int index = 7;
+        EXPECT_TRUE(single.InsertIntersectionCurve(&index, false, position, true)) << position;
+        EXPECT_EQ(index, -1) << position;
+    }
+    EXPECT_EQ(single.GetGridSize().cx, 2);
+
+    WCoonsPatchMesh mesh = MeshOver(square, {2, 2});
+    int index = -1;
+    ASSERT_TRUE(mesh.InsertIntersectionCurve(&index, false, 0.2, true));
+    EXPECT_EQ(index, 1);
+    ASSERT_TRUE(mesh.ResizeMesh({3, 2}, 0, 0));
+    EXPECT_THAT(LinePositions(mesh, false), ElementsAre(0.0, 0.2, 0.5, 1.0));
+    ASSERT_TRUE(mesh.ResizeMesh({3, 2}, 1, 0));
+    EXPECT_THAT(LinePositions(mesh, false),
+                ElementsAre(0.0, DoubleNear(1.0 / 3, 1e-12), DoubleNear(2.0 / 3, 1e-12), 1.0));
+    ASSERT_TRUE(mesh.ResizeMesh({1, 2}, 0, 0));
+    EXPECT_THAT(LinePositions(mesh, false), ElementsAre(0.0, 1.0));
+    EXPECT_THAT(LinePositions(mesh, true), ElementsAre(0.0, 0.5, 1.0));
+
+    // (0, 1) lies on the left border: only its horizontal line goes.
+    ASSERT_TRUE(mesh.RemoveIntersection({0, 1}));
+    EXPECT_THAT(LinePositions(mesh, true), ElementsAre(0.0, 1.0));
+    EXPECT_THAT(LinePositions(mesh, false), ElementsAre(0.0, 1.0));
+}
+
+// A grid node can be removed when it is the one node enabled, on both of its curves, and not a corner.
+TEST(MeshEditing, OnlyAnInnerGridNodeSelectedAloneCanBeRemoved) {
+    const WCoonsPatchMesh grid = MeshOver(BoxPath(0, 0, 60000, 60000), {2, 2});
+    struct Case {
+        WMeshCoord node;
+        bool removable;
+    } cases[] = {{{0, 0}, false}, {{2, 2}, false}, {{1, 1}, true}, {{0, 1}, true}};
+    for (const Case& test : cases) {
+        WCoonsPatchMesh mesh = grid;
+        MESH_CURVE_POINT across, down;
+        ASSERT_TRUE(mesh.GetGridPoint(test.node, 1, &across));
+        ASSERT_TRUE(mesh.GetGridPoint(test.node, 0, &down));
+        mesh.SetNodeEnable(across, 1);
+        mesh.SetNodeEnable(down, 1);
+        MESH_CURVE_POINT at{};
+        WMeshCoord coord{};
+        EXPECT_EQ(mesh.EnableNodeRemoval(&at, &coord), test.removable) << test.node.column << ", " << test.node.row;
+        if (!test.removable)
+            continue;
+        EXPECT_EQ(at.horizontal, across.horizontal);
+        EXPECT_EQ(at.curve, across.curve);
+        EXPECT_EQ(at.node, across.node);
+        EXPECT_TRUE(coord == test.node);
+    }
+}
+
 TEST(MeshEditing, AddressesOutsideTheMeshAreRefused) {
     WCoonsPatchMesh mesh = MeshOver(BoxPath(0, 0, 60000, 60000), {2, 2});
     WMeshCoord where;

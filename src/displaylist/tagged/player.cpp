@@ -265,7 +265,8 @@ bool CBUDIPlayer64::ReadDirectory() {
     // A file without pages still has its prolog, which plays.
     if (m_pages.empty())
         m_pages.push_back(kIndexStart);
-    return in.IsOK() && in.TableSize() > 0;
+    // A directory without a record table still opens: its queries answer, and a play fails for want of the record.
+    return in.IsOK();
 }
 
 bool CBUDIPlayer64::IsOpen() {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include "displaylist/play/play_support.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/object_properties.h"
@@ -193,44 +195,82 @@ TEST(ClassicState, LayersAndGroupsFrameTheirContent) {
                 ElementsAre(UDIMSG_BEGINLAYER, UDIMSG_BEGINGROUP, UDIMSG_ENDOBJECT, UDIMSG_ENDGROUP, UDIMSG_ENDLAYER));
 }
 
-TEST(ClassicState, LayerPayloadsCarryTheDisplayBlock) {
+/// The begin-layer payload that a wide layer record of `body` sends, with copies of what it points to.
+struct SeenLayer {
+    UDI_RC result = UDIRC_FAILED;
+    UDIBeginLayerStruct payload;
+    std::u16string name;
+    std::optional<CLR_COLORSPEC> color;
+};
+
+SeenLayer PlayLayer(const std::function<void(Bytes&)>& body) {
     ClassicFile file(ClassicFile::kWide);
-    file.Page([](Commands& page) {
+    file.Page([&](Commands& page) {
         page.BeginPage({0, 100, 100, 0});
-        page.Command(11, [](Bytes& b) {
+        page.Command(11, [&](Bytes& b) {
             Commands::Tag(b, 1,
                           [](Bytes& t) { t.StoredU16(1).StoredU16(1).StoredU32(0).StoredU32(7).I16(3).Text("Ink"); });
-            Commands::Tag(b, 4, [](Bytes& t) { t.U32(3).U16('I').U16('n').U16(0); });
-            Commands::Tag(b, 5, [](Bytes& t) {
-                t.U8(0).U8(1).U8(1);
-                Commands::Tag(t, 1, [](Bytes& c) { c.U8(5).U8(5); });
-                Commands::Tag(t, 2, [](Bytes& c) { c.U8(1).U8(2).U8(3); });
-                Commands::EndTags(t);
-                t.U8(4).U16(5).U8(6);
-            });
+            body(b);
             Commands::EndTags(b);
         });
         page.Command(12);
         page.EndPage();
     });
     classic_test::ViewerPort port;
-    std::u16string name;
-    UDIBeginLayerStruct seen;
-    CLR_COLORSPEC color;
+    SeenLayer seen;
     port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
         if (id != UDIMSG_BEGINLAYER)
             return;
-        seen = *static_cast<UDIBeginLayerStruct*>(payload);
-        name = seen.name;
-        color = *seen.color;
+        seen.payload = *static_cast<UDIBeginLayerStruct*>(payload);
+        seen.name = seen.payload.name;
+        if (seen.payload.color)
+            seen.color = *seen.payload.color;
     };
-    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
-    EXPECT_EQ(name, u"In") << "the wide name replaces the narrow one";
-    EXPECT_EQ(seen.visible, 0u);
-    EXPECT_EQ(seen.printable, 1u);
-    EXPECT_EQ(seen.locked, 1u);
-    EXPECT_EQ(color, CLR_COLORSPEC::MakeRGB(1, 2, 3)) << "stored red first";
-    EXPECT_EQ(seen.hostValues, (std::array<uint32_t, 3>{4, 5, 6}));
+    seen.result = static_cast<UDI_RC>(classic_test::PlayWhole(file.Bytes(), port));
+    return seen;
+}
+
+TEST(ClassicState, LayerPayloadsCarryTheDisplayBlock) {
+    const SeenLayer seen = PlayLayer([](Bytes& b) {
+        Commands::Tag(b, 4, [](Bytes& t) { t.U32(3).U16('I').U16('n').U16(0); });
+        Commands::Tag(b, 5, [](Bytes& t) {
+            t.U8(0).U8(1).U8(1);
+            Commands::Tag(t, 1, [](Bytes& c) { c.U8(5).U8(5); });
+            Commands::Tag(t, 2, [](Bytes& c) { c.U8(1).U8(2).U8(3); });
+            Commands::EndTags(t);
+            t.U8(4).U16(5).U8(6);
+        });
+    });
+    ASSERT_EQ(seen.result, UDIRC_OK);
+    EXPECT_EQ(seen.name, u"In") << "the wide name replaces the narrow one";
+    EXPECT_EQ(seen.payload.visible, 0u);
+    EXPECT_EQ(seen.payload.printable, 1u);
+    EXPECT_EQ(seen.payload.locked, 1u);
+    EXPECT_EQ(seen.color, CLR_COLORSPEC::MakeRGB(1, 2, 3)) << "stored red first";
+    EXPECT_EQ(seen.payload.hostValues, (std::array<uint32_t, 3>{4, 5, 6}));
+}
+
+// A wide name replaces the narrow one only when it has characters; without the display block the layer keeps the
+// player's preset.
+TEST(ClassicState, AnEmptyWideLayerNameLeavesTheNarrowOne) {
+    struct Case {
+        uint32_t wideCount;
+        std::u16string name;
+    } cases[] = {{3, u"In"}, {0, u"Ink"}};
+    for (const Case& test : cases) {
+        const SeenLayer seen = PlayLayer([&](Bytes& b) {
+            Commands::Tag(b, 4, [&](Bytes& t) {
+                t.U32(test.wideCount);
+                if (test.wideCount != 0)
+                    t.U16('I').U16('n').U16(0);
+            });
+        });
+        ASSERT_EQ(seen.result, UDIRC_OK) << test.wideCount;
+        EXPECT_EQ(seen.name, test.name) << test.wideCount;
+        EXPECT_EQ(seen.payload.visible, 1u) << test.wideCount;
+        EXPECT_EQ(seen.payload.printable, 1u) << test.wideCount;
+        EXPECT_EQ(seen.payload.locked, 0u) << test.wideCount;
+    }
 }
 
 TEST(ClassicState, DrawAndFillModesBecomeThePortsValues) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -1002,6 +1003,39 @@ TEST(TaggedFile, ADocumentWithoutPagesHasOnlyItsProlog) {
         EXPECT_EQ(walk.table[2], 0u);
         EXPECT_EQ(walk.table.back(), 0u) << "the directory's own entry";
     }
+}
+
+// A directory without its record table opens and answers from what it holds; what needs a record answers 257.
+TEST(TaggedFile, ADirectoryWithoutItsRecordTableOpensButPlaysNothing) {
+    WrittenFile file = WriteFile({.keywords = u"blue"}, [](IUDI& port) {
+        UDIBeginPageStruct page;
+        page.width = 2000;
+        page.height = 1000;
+        port.ObjectConductor(UDIMSG_BEGINPAGE, &page);
+        port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    uint64_t directory = 0;
+    std::memcpy(&directory, file.bytes.data() + file.bytes.size() - 8, 8);
+    const auto table = std::search(file.bytes.begin() + static_cast<std::ptrdiff_t>(directory), file.bytes.end(),
+                                   std::begin("indx"), std::begin("indx") + 4);
+    ASSERT_NE(table, file.bytes.end());
+    *table = 'x';  // an unknown chunk, which the reader skips
+
+    std::u16string keywords;
+    std::u16string notes;
+    EXPECT_TRUE(BUDI_GetKeywordsAndNotes(TamUtils::MemStream::OpenOnRef(file.bytes), keywords, notes));
+    EXPECT_EQ(keywords, u"blue");
+    BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(BUDI_GetPageCount(handle), 1);
+    tagRECT size{};
+    EXPECT_EQ(BUDI_GetTruePageSize(handle, 1, &size), UDIRC_BADINDEX);
+    auto* backEnd = new support::RecordingBackEnd;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    EXPECT_EQ(BUDI_PlayFile(handle, port.get()), UDIRC_BADINDEX);
+    EXPECT_EQ(BUDI_PlayPage(handle, 1, port.get()), UDIRC_BADINDEX);
+    BUDI_TermPlayer(handle);
 }
 
 // A page with nothing drawn keeps the empty extent and leaves the union alone; what the prolog draws counts in it.

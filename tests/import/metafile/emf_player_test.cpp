@@ -484,6 +484,22 @@ TEST(EmfPlayer, RestoresAndTheEndOfPlayTakeOffWhatWasPushedSinceTheSave) {
     }
 }
 
+// A clip rectangle that the port refuses does not stop the play, and what was never pushed is not taken off: a restore
+// after it, or the end of the play, leaves the caller's own clips alone.
+TEST(EmfPlayer, AClipRectangleThePortRefusedIsNotTakenOff) {
+    EmfBuilder emf;
+    emf.Record(kSaveDc, {});
+    emf.Record(kIntersectClipRect, {0, 0, 50, 50});
+    emf.Record(kRestoreDc, {-1});
+    emf.Record(kIntersectClipRect, {0, 0, 60, 60});
+    AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
+    const Played played = Play(
+        emf.Finish(), false, [](support::PortScript& script) { script.Fail(UDIMSG_ADDCLIPPINGREGION, UDIRC_FAILED); });
+    EXPECT_EQ(played.result, 0u);
+    EXPECT_THAT(played.log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION,
+                                               UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE));
+}
+
 TEST(EmfPlayer, ARegionOfTwoRectanglesIsOneRegionOfTenPoints) {
     EmfBuilder emf;
     emf.Begin(kExtSelectClipRgn).U32(32 + 32).U32(5);
@@ -1712,6 +1728,103 @@ TEST(EmfOtherWriters, HatchGapsFollowTheBackgroundMode) {
 
 // A dashed pen thinner than the hairline draws as a hairline whose dashes count in pixels of the reference device;
 // wider pens and solid ones stay as they were.
+// A pen's style gives the outline's kind, dashes, caps and join; a pen with a width scales it by the mapping, and a
+// mirrored axis turns the picture, not the width, over.
+TEST(EmfPlayer, PensBecomeOutlinesOfTheirStyleCapsAndJoin) {
+    constexpr uint32_t kExtCreatePen = 95;
+    constexpr uint16_t kScales = kOutlineScalesWithObject;
+    struct Case {
+        const char* name;
+        int32_t style;
+        int32_t width;
+        bool extended;
+        bool mirrored;
+        uint16_t type;
+        std::vector<uint32_t> dashes;
+        LineCap cap;
+        LineJoin join;
+        int32_t outlineWidth;
+    };
+    const Case cases[] = {
+        {"solid", 0, 10, false, false, kOutlineSolid | kScales, {}, LineCap::Round, LineJoin::Round, 1000},
+        {"dash", 1, 10, false, false, kOutlineDotDash | kScales, {5, 5}, LineCap::Round, LineJoin::Round, 1000},
+        {"dot", 2, 10, false, false, kOutlineDotDash | kScales, {1, 5}, LineCap::Round, LineJoin::Round, 1000},
+        {"dash dot",
+         3,
+         10,
+         false,
+         false,
+         kOutlineDotDash | kScales,
+         {1, 5, 4, 5},
+         LineCap::Round,
+         LineJoin::Round,
+         1000},
+        {"dash dot dot",
+         4,
+         10,
+         false,
+         false,
+         kOutlineDotDash | kScales,
+         {1, 5, 1, 5, 4, 5},
+         LineCap::Round,
+         LineJoin::Round,
+         1000},
+        {"null", 5, 10, false, false, kOutlineNone, {}, LineCap::Round, LineJoin::Round, 1000},
+        {"inside frame", 6, 10, false, false, kOutlineSolid | kScales, {}, LineCap::Round, LineJoin::Round, 1000},
+        {"user style", 7, 10, false, false, kOutlineNone | kScales, {}, LineCap::Round, LineJoin::Round, 1000},
+        {"flat and miter", 0x2200, 10, false, false, kOutlineSolid | kScales, {}, LineCap::Butt, LineJoin::Miter, 1000},
+        {"square and bevel",
+         0x1100,
+         10,
+         false,
+         false,
+         kOutlineSolid | kScales,
+         {},
+         LineCap::Square,
+         LineJoin::Bevel,
+         1000},
+        {"one unit", 0, 1, false, false, kOutlineSolid | kScales, {}, LineCap::Round, LineJoin::Round, 100},
+        {"no width", 0, 0, false, false, kOutlineSolid, {}, LineCap::Round, LineJoin::Round, 762},
+        {"cosmetic extended", 0, 1, true, false, kOutlineSolid, {}, LineCap::Round, LineJoin::Round, 762},
+        {"geometric extended",
+         0x10000,
+         10,
+         true,
+         false,
+         kOutlineSolid | kScales,
+         {},
+         LineCap::Round,
+         LineJoin::Round,
+         1000},
+        {"mirrored window", 0, 10, false, true, kOutlineSolid | kScales, {}, LineCap::Round, LineJoin::Round, 1000},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        if (test.mirrored) {
+            emf.Record(kSetMapMode, {8});
+            emf.Record(kSetWindowExt, {-999, 999});
+            emf.Record(kSetViewportExt, {999, 999});
+        }
+        if (test.extended)
+            emf.Record(kExtCreatePen, {1, 0, 0, 0, 0, test.style, test.width, 0, 0x0000FF, 0, 0, 0});
+        else
+            emf.Record(kCreatePen, {1, test.style, test.width, 0, 0x0000FF});
+        emf.Record(kSelectObject, {1});
+        AddPoly(emf, kPolyline, {{0, 100}, {900, 100}});
+        const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << test.name;
+        const TOV_OUTLINE& outline = *curves[0].outline;
+        EXPECT_EQ(outline.type, test.type) << test.name;
+        EXPECT_EQ(outline.color, ColorOfRef(0x0000FF)) << test.name;
+        ASSERT_EQ(outline.dashes.count, test.dashes.size()) << test.name;
+        for (size_t i = 0; i < test.dashes.size(); ++i)
+            EXPECT_EQ(outline.dashes.lengths[i], test.dashes[i]) << test.name << " dash " << i;
+        EXPECT_EQ(outline.cap, test.cap) << test.name;
+        EXPECT_EQ(outline.join, test.join) << test.name;
+        EXPECT_EQ(outline.width, test.outlineWidth) << test.name;
+    }
+}
+
 TEST(EmfOtherWriters, ThinDashesCountInPixelsOfTheReferenceDevice) {
     constexpr int32_t kDash = 1;
     struct Case {

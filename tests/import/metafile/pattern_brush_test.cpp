@@ -2,6 +2,7 @@
 // pattern of colours becomes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "support/recording_port.h"
 #include "support/skia_port.h"
 #include "vekgfx/import/metafile.h"
+#include "vekplatform/dc/constants.h"
+#include "vekplatform/dc/objects.h"
 
 namespace {
 
@@ -128,6 +131,62 @@ TEST(PatternBrush, AnEnhancedPatternOfColoursFillsWithItsFirstStoredPixel) {
     ASSERT_EQ(curves.size(), 1u);
     ASSERT_EQ(curves[0].fill->GetType(), TovFillType::Uniform);
     EXPECT_EQ(curves[0].fill->GetUniform().color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+}
+
+// A pattern of palette indices laid as the ordered dither becomes the average of the colours it names. A metafile
+// without a palette of its own names the screen's; any other pattern of indices fills white.
+TEST(PatternBrush, AnOrderedDitherOfPaletteIndicesFillsWithItsAverage) {
+    constexpr uint8_t kDither[8][8] = {
+        {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+        {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
+        {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
+    };
+    std::array<PALETTEENTRY, 16> screen{};
+    ASSERT_EQ(GetPaletteEntries(GetStockPalette(DEFAULT_PALETTE), 0, screen), screen.size());
+    // Pixels below 32 name the screen's colour 9, the others its colour 14.
+    const auto paletteOf = [](uint32_t pixel) { return pixel < 32 ? 9u : 14u; };
+    uint32_t sums[3] = {};
+    for (uint32_t pixel = 0; pixel < 64; ++pixel) {
+        const PALETTEENTRY& entry = screen[paletteOf(pixel)];
+        sums[0] += entry.peRed;
+        sums[1] += entry.peGreen;
+        sums[2] += entry.peBlue;
+    }
+    const CLR_COLORSPEC average =
+        CLR_COLORSPEC::MakeRGB(static_cast<uint8_t>((sums[0] + 32) / 64), static_cast<uint8_t>((sums[1] + 32) / 64),
+                               static_cast<uint8_t>((sums[2] + 32) / 64));
+    ASSERT_NE(average, CLR_COLORSPEC::MakeRGB(0, 0, 0));
+
+    for (const bool dithered : {true, false}) {
+        std::vector<uint8_t> pattern;
+        for (const uint32_t value : {40u, 8u, 8u})
+            Put(pattern, value, 4);
+        Put(pattern, 1, 2);
+        Put(pattern, 8, 2);
+        for (int i = 0; i < 6; ++i)
+            Put(pattern, 0, 4);
+        for (uint32_t index = 0; index < 256; ++index)
+            Put(pattern, paletteOf(index), 2);
+        for (const auto& row : kDither)
+            for (const uint8_t pixel : row)
+                pattern.push_back(dithered ? pixel : static_cast<uint8_t>(63 - pixel));
+
+        constexpr uint32_t kCreateDibPatternBrush = 94, kSelectObject = 37, kRectangle = 43, kInfoSize = 40 + 512;
+        constexpr int32_t kNullPen = static_cast<int32_t>(0x80000008);
+        EmfBuilder emf({0, 0, kSide, kSide}, {0, 0, kSide, kSide});
+        constexpr uint32_t kRecordHead = 32;
+        emf.Begin(kCreateDibPatternBrush).U32(1).U32(DIB_PAL_COLORS).U32(kRecordHead).U32(kInfoSize);
+        emf.U32(kRecordHead + kInfoSize).U32(static_cast<uint32_t>(pattern.size() - kInfoSize));
+        emf.Bytes(pattern.data(), pattern.size()).End();
+        emf.Record(kSelectObject, {1}).Record(kSelectObject, {kNullPen});
+        emf.Record(kRectangle, {0, 0, kSide, kSide});
+        const support::Played played = support::PlayEmf(emf.Finish());
+        EXPECT_EQ(played.result, 0u);
+        const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u);
+        ASSERT_EQ(curves[0].fill->GetType(), TovFillType::Uniform);
+        EXPECT_EQ(curves[0].fill->GetUniform().color, dithered ? average : CLR_COLORSPEC::MakeRGB(255, 255, 255));
+    }
 }
 
 }  // namespace

@@ -34,6 +34,20 @@ TEST(DcObjects, StaleAndMistakenHandlesFailAndNothingLeaks) {
     EXPECT_EQ(vek::LiveGdiObjectCount(), before);
 }
 
+TEST(DcObjects, AContextNamesTheObjectsItHasSelected) {
+    const HDC dc = GetDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), GetStockPalette(DEFAULT_PALETTE));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockBrush(WHITE_BRUSH));
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    SelectObject(dc, pen);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), pen);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), nullptr);
+    EXPECT_EQ(GetCurrentObject(nullptr, OBJ_PEN), nullptr);
+    ReleaseDC(nullptr, dc);
+    EXPECT_TRUE(DeleteObject(pen));
+}
+
 TEST(DcObjects, EachKindOfContextAnswersItsType) {
     for (const auto& [dc, type] : {std::pair{vek::CreatePixelDC(1, 1), 3u},
                                    {CreateCompatibleDC(nullptr), 10u},

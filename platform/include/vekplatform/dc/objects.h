@@ -102,6 +102,9 @@ VEKPLATFORM_API bool GetObjectW(HGDIOBJ object, LOGFONTW& font);
 /// Ends the handle, which may be a context's too. A context that has the object selected goes on drawing with it.
 VEKPLATFORM_API bool DeleteObject(HGDIOBJ object);
 
+/// The pen (`OBJ_PEN`), brush, font or palette that the context has selected; null for another kind.
+VEKPLATFORM_API HGDIOBJ GetCurrentObject(HDC dc, uint32_t type);
+
 /// Selects a pen, a brush, a font, a palette or, into a memory context, a bitmap. Answers the object of that kind
 /// that it displaces, or null with nothing changed.
 VEKPLATFORM_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);

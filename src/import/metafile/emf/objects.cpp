@@ -7,6 +7,8 @@
 
 #include "import/metafile/emf/player.h"
 #include "vekplatform/dc/constants.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/dc/objects.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/font/font_mapping.h"
 #include "vekplatform/font/style_bits.h"
@@ -57,9 +59,23 @@ bool IsOrderedDither(std::span<const uint8_t> pattern) {
            std::memcmp(pattern.data() + kPaletteIndexTable, kOrderedDither, sizeof kOrderedDither) == 0;
 }
 
+/// The palette that the screen's context has selected, copied.
+std::vector<PALETTEENTRY> ScreenPalette() {
+    const HDC screen = GetDC(nullptr);
+    if (!screen)
+        return {};
+    std::vector<PALETTEENTRY> entries(256);
+    entries.resize(GetPaletteEntries(static_cast<HPALETTE>(GetCurrentObject(screen, OBJ_PAL)), 0, entries));
+    ReleaseDC(nullptr, screen);
+    return entries;
+}
+
 }  // namespace
 
 COLORREF Player::AverageDitherColor(std::span<const uint8_t> pattern, int32_t width) const {
+    // Without a palette of the metafile's own, the indices name the screen's colours.
+    const std::vector<PALETTEENTRY> screen = m_palette.empty() ? ScreenPalette() : std::vector<PALETTEENTRY>{};
+    const std::vector<PALETTEENTRY>& palette = m_palette.empty() ? screen : m_palette;
     const size_t stride = (8 * static_cast<size_t>(width) + 31) / 32 * 4;
     uint32_t red = 0;
     uint32_t green = 0;
@@ -72,11 +88,11 @@ COLORREF Player::AverageDitherColor(std::span<const uint8_t> pattern, int32_t wi
             uint16_t index = 0;
             std::memcpy(&index, pattern.data() + kInfoHeaderSize + 2 * pattern[offset], sizeof index);
             // An index beyond the palette counts as black.
-            if (index >= m_palette.size())
+            if (index >= palette.size())
                 continue;
-            red += m_palette[index].peRed;
-            green += m_palette[index].peGreen;
-            blue += m_palette[index].peBlue;
+            red += palette[index].peRed;
+            green += palette[index].peGreen;
+            blue += palette[index].peBlue;
         }
     }
     constexpr uint32_t kCount = kDitherSide * kDitherSide;

@@ -1,4 +1,6 @@
 // Damaged and hostile files end in a result, without a crash, a hang or a leak.
+#include <cmath>
+#include <numbers>
 #include <random>
 
 #include "import/metafile/orb/play_support.h"
@@ -115,6 +117,46 @@ TEST_F(OrbDriven, SlotsWithoutAPlayerOrOutOfOrderAnswer16) {
     const auto paths = backEnd->log->Only(UDIMSG_POLYCURVE);
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0].nodeTypes, (std::vector<NODETYPE>{0x0C, 0x44, 0x44, 0x48}));
+}
+
+// A rectangle's or an ellipse's box is that of its corners, half the size rounded up, turned about the centre; a
+// path is held inside a clip rectangle only when all four of its values are set.
+TEST_F(OrbDriven, ShapesTakeTheBoxOfTheirTurnedCornersAndPathsKeepInsideTheClip) {
+    EXPECT_EQ(t->rectangle(10, 20, 3, 4, 0, 0, nullptr), 0);
+    EXPECT_EQ(t->rectangle(0, 0, 2, 2, 0, 450, nullptr), 0);
+    EXPECT_EQ(t->ellipse(0, 0, 2, 2, 0, 3600, 0, 450, nullptr), 0);
+    const tagRECT open{0, 10, 20, 0};
+    const tagRECT closed{1, 10, 20, 1};
+    const tagPOINT points[] = {{2, 2}, {30, 2}, {30, 8}};
+    const NODETYPE types[] = {0x0C, 0x44, 0x48};
+    for (const tagRECT& clip : {open, closed}) {
+        EXPECT_EQ(t->clip(&clip, nullptr), 0);
+        EXPECT_EQ(t->path(points, types, 3, nullptr), 0);
+    }
+    EXPECT_EQ(ORB2UDI_EndPlayFromCallbacks(), 1);
+
+    const auto rectangles = backEnd->log->Only(UDIMSG_RECTANGLE);
+    const auto ellipses = backEnd->log->Only(UDIMSG_ELLIPSE);
+    ASSERT_EQ(rectangles.size(), 2u);
+    ASSERT_EQ(ellipses.size(), 1u);
+    EXPECT_EQ(rectangles[0].box, (tagRECT{2540 - 381, 5080 + 508, 2540 + 381, 5080 - 508}));
+    // A square of 508 turned by 45 degrees reaches 254 times the root of two from its centre.
+    const int32_t reach = static_cast<int32_t>(std::lround(254 * std::numbers::sqrt2));
+    for (const auto& turned : {rectangles[1], ellipses[0]}) {
+        ASSERT_TRUE(turned.box);
+        EXPECT_NEAR(turned.box->left, -reach, 1);
+        EXPECT_NEAR(turned.box->top, reach, 1);
+        EXPECT_NEAR(turned.box->right, reach, 1);
+        EXPECT_NEAR(turned.box->bottom, -reach, 1);
+    }
+    const auto paths = backEnd->log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0].points[1].x, 30 * 254);
+    EXPECT_EQ(paths[0].box, (tagRECT{2 * 254, 8 * 254, 30 * 254, 2 * 254}));
+    EXPECT_EQ(paths[1].points[1].x, 20 * 254);
+    EXPECT_EQ(paths[1].points[2].x, 20 * 254);
+    EXPECT_EQ(paths[1].points[0].x, 2 * 254);
+    EXPECT_EQ(paths[1].box, (tagRECT{2 * 254, 8 * 254, 20 * 254, 2 * 254}));
 }
 
 // A caller that builds a path segment by segment is told 2 when a segment cannot be taken: a close with no move
