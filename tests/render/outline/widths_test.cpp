@@ -4,6 +4,7 @@
 #include "render/outline/sheet.h"
 #include "render/outline/wideline/tenths.h"
 #include "render/outline/wideline/thread_stroker.h"
+#include "render/outline/wideline/wideline.h"
 #include "support/platform/picture_match.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
@@ -346,6 +347,35 @@ TEST(WideLine, HollowThreadOutlinesItsBandAnywhere) {
         EXPECT_EQ(VekCrv::GetLooseBBox(band.points()), (tagRECT{x - 100, 100, x + 5100, -100}));
         EXPECT_EQ(std::abs(band.GetArea()), 5200 * 200);
     }
+}
+
+// A device pixel is as long whichever way the device is turned, and the threads follow a curve as closely.
+TEST(WideLine, ThreadsFollowACurveToAPixelOfTheirDevice) {
+    constexpr double kUnitsPerPixel = 20;
+    const auto flattened = [](int (*deviceToDocument)(DEVICE*, const tagPOINT*, tagPOINT*, int)) {
+        StrokeDevice device(true);
+        device.DevToLogPoints = deviceToDocument;
+        RecordingBackEnd port;
+        EXPECT_TRUE(
+            TOVRenderWidelineThreads(&port, device, Wide(PlainPen(10'000), 1, {Thread(0)}), nullptr, Arch(), 1));
+        const auto threads = port.log->Only(UDIMSG_POLYCURVE);
+        return threads.size() == 1 ? threads[0].points.size() : 0;
+    };
+    const size_t upright = flattened([](DEVICE*, const tagPOINT* in, tagPOINT* out, int count) {
+        for (int i = 0; i < count; ++i)
+            out[i] = TamMath::ToPoint(ToVector(in[i]) * kUnitsPerPixel);
+        return 1;
+    });
+    const size_t turned = flattened([](DEVICE*, const tagPOINT* in, tagPOINT* out, int count) {
+        const double scale = kUnitsPerPixel / std::sqrt(2.0);
+        for (int i = 0; i < count; ++i) {
+            const TamMath::Vector2d p = ToVector(in[i]);
+            out[i] = TamMath::ToPoint(TamMath::Vector2d{p.x - p.y, p.x + p.y} * scale);
+        }
+        return 1;
+    });
+    EXPECT_GT(upright, 10u);
+    EXPECT_EQ(turned, upright);
 }
 
 TEST(WideLine, LongBandComesInChunksWithoutGaps) {
