@@ -211,6 +211,33 @@ TEST(VariableWidth, RenderTypeAndPortDecideHowThePiecesLeave) {
     EXPECT_FALSE(RenderVariable(nullptr, polygonsOnly, path, RoundPen(40'000), Unwelded));
 }
 
+// The wedge between two bands fills the outer side of a turn; a path that goes on almost straight, or turns back on
+// itself, has none.
+TEST(VariableWidth, OnlyARealTurnGetsACornerWedge) {
+    const struct {
+        tagPOINT after;
+        bool wedge;
+    } cases[] = {
+        {{200'000, 50}, false},       // 0.0005 radians
+        {{200'000, 150}, true},       // 0.0015 radians
+        {{200'000, 100'000}, true},   // 45 degrees
+        {{200'000, -100'000}, true},  // the other way
+        {{0, 0}, false},              // back along itself
+    };
+    constexpr tagPOINT kCorner{100'000, 0};
+    for (const auto& c : cases) {
+        StrokeDevice device(true);
+        const Polycurve path = PolylinePath({{0, 0}, kCorner, c.after});
+        ASSERT_TRUE(RenderVariable(nullptr, device, path, Varied(RoundPen(100'000), {{0.25, 60'000, 60'000}}),
+                                   VarRenderType::OutlinedPieces));
+        const bool wedge = std::ranges::any_of(device.calls, [&](const DeviceCall& call) {
+            const std::span<const tagPOINT> points = call.path.points();
+            return points.size() == 4 && points.front() == kCorner && points.back() == kCorner;
+        });
+        EXPECT_EQ(wedge, c.wedge) << c.after.x << ", " << c.after.y;
+    }
+}
+
 TEST(VariableWidth, EvenNodesKeepTheShapeOfTheNib) {
     TOV_OUTLINE nib = RoundPen(40'000);
     nib.stretch = 30;
