@@ -238,6 +238,17 @@ TEST(VariableWidth, OnlyARealTurnGetsACornerWedge) {
     }
 }
 
+// A fine stroke has pieces with edges of only a few units; they are kept, or the pieces would no longer meet.
+TEST(VariableWidth, AFineStrokeIsOneUnbrokenInk) {
+    Polycurve arch;
+    arch.MoveTo({0, 0});
+    arch.CubicTo({1000, 1500}, {3000, 1500}, {4000, 0});
+    StrokeDevice device(true);
+    ASSERT_TRUE(RenderVariable(nullptr, device, arch, Varied(RoundPen(400), {{0.3, 100, 100}, {0.7, 800, 800}}),
+                               VarRenderType::Unwelded));
+    EXPECT_EQ(device.Ink().size(), 1u);
+}
+
 TEST(VariableWidth, EvenNodesKeepTheShapeOfTheNib) {
     TOV_OUTLINE nib = RoundPen(40'000);
     nib.stretch = 30;
