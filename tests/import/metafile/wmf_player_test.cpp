@@ -472,6 +472,16 @@ TEST(WmfPlayer, ClipRectanglesWaitForTheNextDrawingAndArePoppedAtTheEnd) {
              rect(w);
          },
          "a1drd"},
+        // The mask must not outlive the idiom, so the clips pushed while it was in force go with it.
+        {"the idiom's end pops a clip rectangle applied inside it too",
+         [&](WmfBuilder& w) {
+             w.Record(kSetRop2, {R2_XORPEN}).Record(kSetRop2, {R2_COPYPEN}).Record(kPolygon, {3, 0, 0, 100, 0, 0, 100});
+             w.Record(kSetRop2, {R2_XORPEN}).Record(kIntersectClipRect, {5, 5, 0, 0});
+             rect(w);
+             w.Record(kSetRop2, {R2_COPYPEN});
+             rect(w);
+         },
+         "a1a0drrd"},
         {"a restore inside the idiom leaves the caller's clip",
          [&](WmfBuilder& w) {
              w.Record(kSaveDc, {}).Record(kSetRop2, {R2_XORPEN}).Record(kSetRop2, {R2_COPYPEN});

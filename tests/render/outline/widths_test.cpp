@@ -4,6 +4,7 @@
 #include "render/outline/sheet.h"
 #include "render/outline/wideline/tenths.h"
 #include "render/outline/wideline/thread_stroker.h"
+#include "render/outline/wideline/wideline.h"
 #include "support/platform/picture_match.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
@@ -210,6 +211,44 @@ TEST(VariableWidth, RenderTypeAndPortDecideHowThePiecesLeave) {
     EXPECT_FALSE(RenderVariable(nullptr, polygonsOnly, path, RoundPen(40'000), Unwelded));
 }
 
+// The wedge between two bands fills the outer side of a turn; a path that goes on almost straight, or turns back on
+// itself, has none.
+TEST(VariableWidth, OnlyARealTurnGetsACornerWedge) {
+    const struct {
+        tagPOINT after;
+        bool wedge;
+    } cases[] = {
+        {{200'000, 50}, false},       // 0.0005 radians
+        {{200'000, 150}, true},       // 0.0015 radians
+        {{200'000, 100'000}, true},   // 45 degrees
+        {{200'000, -100'000}, true},  // the other way
+        {{0, 0}, false},              // back along itself
+    };
+    constexpr tagPOINT kCorner{100'000, 0};
+    for (const auto& c : cases) {
+        StrokeDevice device(true);
+        const Polycurve path = PolylinePath({{0, 0}, kCorner, c.after});
+        ASSERT_TRUE(RenderVariable(nullptr, device, path, Varied(RoundPen(100'000), {{0.25, 60'000, 60'000}}),
+                                   VarRenderType::OutlinedPieces));
+        const bool wedge = std::ranges::any_of(device.calls, [&](const DeviceCall& call) {
+            const std::span<const tagPOINT> points = call.path.points();
+            return points.size() == 4 && points.front() == kCorner && points.back() == kCorner;
+        });
+        EXPECT_EQ(wedge, c.wedge) << c.after.x << ", " << c.after.y;
+    }
+}
+
+// A fine stroke has pieces with edges of only a few units; they are kept, or the pieces would no longer meet.
+TEST(VariableWidth, AFineStrokeIsOneUnbrokenInk) {
+    Polycurve arch;
+    arch.MoveTo({0, 0});
+    arch.CubicTo({1000, 1500}, {3000, 1500}, {4000, 0});
+    StrokeDevice device(true);
+    ASSERT_TRUE(RenderVariable(nullptr, device, arch, Varied(RoundPen(400), {{0.3, 100, 100}, {0.7, 800, 800}}),
+                               VarRenderType::Unwelded));
+    EXPECT_EQ(device.Ink().size(), 1u);
+}
+
 TEST(VariableWidth, EvenNodesKeepTheShapeOfTheNib) {
     TOV_OUTLINE nib = RoundPen(40'000);
     nib.stretch = 30;
@@ -346,6 +385,35 @@ TEST(WideLine, HollowThreadOutlinesItsBandAnywhere) {
         EXPECT_EQ(VekCrv::GetLooseBBox(band.points()), (tagRECT{x - 100, 100, x + 5100, -100}));
         EXPECT_EQ(std::abs(band.GetArea()), 5200 * 200);
     }
+}
+
+// A device pixel is as long whichever way the device is turned, and the threads follow a curve as closely.
+TEST(WideLine, ThreadsFollowACurveToAPixelOfTheirDevice) {
+    constexpr double kUnitsPerPixel = 20;
+    const auto flattened = [](int (*deviceToDocument)(DEVICE*, const tagPOINT*, tagPOINT*, int)) {
+        StrokeDevice device(true);
+        device.DevToLogPoints = deviceToDocument;
+        RecordingBackEnd port;
+        EXPECT_TRUE(
+            TOVRenderWidelineThreads(&port, device, Wide(PlainPen(10'000), 1, {Thread(0)}), nullptr, Arch(), 1));
+        const auto threads = port.log->Only(UDIMSG_POLYCURVE);
+        return threads.size() == 1 ? threads[0].points.size() : 0;
+    };
+    const size_t upright = flattened([](DEVICE*, const tagPOINT* in, tagPOINT* out, int count) {
+        for (int i = 0; i < count; ++i)
+            out[i] = TamMath::ToPoint(ToVector(in[i]) * kUnitsPerPixel);
+        return 1;
+    });
+    const size_t turned = flattened([](DEVICE*, const tagPOINT* in, tagPOINT* out, int count) {
+        const double scale = kUnitsPerPixel / std::sqrt(2.0);
+        for (int i = 0; i < count; ++i) {
+            const TamMath::Vector2d p = ToVector(in[i]);
+            out[i] = TamMath::ToPoint(TamMath::Vector2d{p.x - p.y, p.x + p.y} * scale);
+        }
+        return 1;
+    });
+    EXPECT_GT(upright, 10u);
+    EXPECT_EQ(turned, upright);
 }
 
 TEST(WideLine, LongBandComesInChunksWithoutGaps) {

@@ -2,6 +2,7 @@
 #include "render/outline/variable/variable_band.h"
 
 #include <algorithm>
+#include <cmath>
 
 using TamMath::ToVector;
 
@@ -161,7 +162,9 @@ size_t CornerJoinPolygon(const Corner& corner, const Pen& pen, const VariableWid
     const tagPOINT arriving = Direction(corner.previous, corner.point);
     const tagPOINT leaving = Direction(corner.point, corner.next);
     const double turn = Cross(arriving, leaving);
-    if (turn == 0 || context.penWidth == 0)
+    // A path that goes on all but straight leaves no gap between its bands worth filling.
+    constexpr double kLeastTurn = 0.001;
+    if (turn == 0 || context.penWidth == 0 || std::atan2(std::abs(turn), Dot(arriving, leaving)) <= kLeastTurn)
         return 0;
     const auto outerEdge = [&](tagPOINT direction) {
         const SideOffsets offsets =

@@ -140,12 +140,17 @@ bool Draw(IUDI* port, DEVICE& device, const TOV_OUTLINE& outline, const TOV_LENS
     return Send(*port, UDI_POLYCURVE(&bundle, path, &box, &box)) == UDIRC_OK;
 }
 
-/// The extents in document units of a square of device pixels.
-TamMath::Vector2d LogicalExtents(DEVICE& device, int32_t pixels) {
-    std::array<tagPOINT, 2> corners{{{0, 0}, {pixels, pixels}}};
+/// The step in document units from the device's origin to `corner`.
+TamMath::Vector2d LogicalStep(DEVICE& device, tagPOINT corner) {
+    std::array<tagPOINT, 2> corners{{{0, 0}, corner}};
     if (device.DevToLogPoints)
         device.DevToLogPoints(&device, corners.data(), corners.data(), static_cast<int>(corners.size()));
-    const TamMath::Vector2d diagonal = TamMath::ToVector(corners[1] - corners[0]);
+    return TamMath::ToVector(corners[1] - corners[0]);
+}
+
+/// The extents in document units of a square of device pixels.
+TamMath::Vector2d LogicalExtents(DEVICE& device, int32_t pixels) {
+    const TamMath::Vector2d diagonal = LogicalStep(device, {pixels, pixels});
     return {std::abs(diagonal.x), std::abs(diagonal.y)};
 }
 
@@ -161,7 +166,8 @@ bool TOVRenderWidelineThreads(IUDI* port, DEVICE& device, const TOV_OUTLINE& out
     if (outline.GetWidth(true) <= std::min(hairline.x, hairline.y))
         return Draw(port, device, AsPlain(outline), lens, path, curveLevel);
 
-    const double pixel = LogicalExtents(device, 1).y;
+    // Curves are followed to within one device pixel, however the device is turned.
+    const double pixel = TamMath::Length(LogicalStep(device, {0, 1}));
     const int maxLines = port ? DEVICE::kFineCurvePoints : std::min(device.maxCurvePoints, DEVICE::kFineCurvePoints);
     Polycurve polylines = Polycurve(path).GetPolyline(false, maxLines, pixel * pixel);
     Mirror(polylines.points());
