@@ -3,6 +3,7 @@
 
 #include "render/outline/sheet.h"
 #include "render/outline/wideline/tenths.h"
+#include "render/outline/wideline/thread_path.h"
 #include "render/outline/wideline/thread_stroker.h"
 #include "support/platform/picture_match.h"
 #include "support/recording_port.h"
@@ -287,10 +288,28 @@ TEST(WideLine, SmallPathGivesTheSameThreadsFarFromTheOrigin) {
 }
 
 TEST(WideLine, CountsInTenthsOfADegree) {
+    // The table's 47 degrees is one above the rounded sine, and tenths between whole degrees are interpolated.
+    EXPECT_EQ(SinTenths(470), 11983);
     EXPECT_EQ(SinTenths(475), 12080);
+    EXPECT_EQ(NegSinQ14(900), -16384);
+    EXPECT_EQ(NegSinQ14(2700), 16384);
+    EXPECT_EQ(CosTimes(0, 1000), 1000);
+    EXPECT_EQ(CosTimes(1800, 1000), -1000);
+    EXPECT_EQ(CosTimes(0, INT32_MIN), INT32_MIN);
     EXPECT_EQ(VectorAt(900, 1000), (tagPOINT{0, -1000}));
     EXPECT_EQ(VectorAt(-1800, 1000), (tagPOINT{-1000, 0}));
-    EXPECT_EQ(GetVectorAngle({0, 1}), 2700);
+    for (const auto& [vector, angle] :
+         {std::pair{tagPOINT{1, 0}, 0}, {tagPOINT{0, -1}, 900}, {tagPOINT{-1, 0}, 1800}, {tagPOINT{0, 1}, 2700}})
+        EXPECT_EQ(GetVectorAngle(vector), angle) << vector.x << ", " << vector.y;
+}
+
+TEST(WideLine, AnOpenSegmentMovesWholeAlongItsNormal) {
+    // A segment running along +x has its normal towards -y, as y points down here.
+    for (const int32_t distance : {250, -250}) {
+        ThreadPath path{{{100, 100}, {900, 100}}, false};
+        OffsetThreadPolyline(path, distance);
+        EXPECT_THAT(path.points, testing::ElementsAre(tagPOINT{100, 100 - distance}, tagPOINT{900, 100 - distance}));
+    }
 }
 
 TEST(WideLine, ShortRoundJoinTakesTheMiddleAngleRoundedDown) {
