@@ -150,6 +150,23 @@ TEST(VariableWidth, IsDrawnAsWideAsItAnswers) {
     }
 }
 
+// Of two width nodes at the start, the later governs the line, as it does after any other place with two; the
+// answer is the width that is drawn.
+TEST(VariableWidth, TwoNodesAtTheStartAnswerAsTheLineIsDrawn) {
+    constexpr double kSlack = 900;
+    const TOV_OUTLINE outline = Varied(PlainPen(20'000), {{0, 5000, 5000}, {0, 15'000, 15'000}, {1, 25'000, 25'000}});
+    const Polycurve line = PolylinePath({{0, 0}, {400'000, 0}});
+    const ClipperLib::Paths ink = InkOf(line, outline);
+    for (const auto& [distance, width] : {std::pair{0.25, 17'500.0}, {0.5, 20'000.0}, {0.75, 22'500.0}}) {
+        const auto [side1, side2] = WidthsAt(outline, line, distance);
+        EXPECT_NEAR(side1, width, 0.01) << distance;
+        EXPECT_NEAR(side2, width, 0.01) << distance;
+        const int32_t x = static_cast<int32_t>(400'000 * distance);
+        EXPECT_TRUE(Covers(ink, {x, static_cast<int32_t>(width - kSlack)})) << distance;
+        EXPECT_FALSE(Covers(ink, {x, static_cast<int32_t>(width + kSlack)})) << distance;
+    }
+}
+
 TEST(VariableWidth, EvenNodesGiveThePlainStrokeAndItsBox) {
     const TOV_OUTLINE outline = Varied(RoundPen(40'000), {{0, 20'000, 20'000}, {0.4, 20'000, 20'000}});
     for (const Polycurve& path : {Arch(), PolylinePath({{0, 0}, {200'000, 50'000}, {400'000, 0}})})
