@@ -628,6 +628,28 @@ TEST(ImageBands, ProgressIsOneStepABandOnScreensAndFiftyOnPrinters) {
     }
 }
 
+int StopFromTheFortiethStep(void* calls) {
+    return ++*static_cast<int*>(calls) >= 40 ? 1 : 0;
+}
+
+// A printer's fifty steps are shared among the bands that are really cut: an image enlarged twice over 256 x 352
+// pixels takes 3 rows of 2 bands, so the fifth band reaches step 42, where a callback that stops from step 40 on ends
+// the drawing.
+TEST(ImageBands, PrinterProgressSharesItsStepsAmongTheBands) {
+    constexpr int kLarge = 384;
+    const udi::ImagePtr image = ImageOf(Noise(128, 176, 5));
+    for (const auto& [progress, calls] : {std::pair{&Count, 50}, {&StopFromTheFortiethStep, 42}}) {
+        Screen printer(Printer(), kLarge);
+        printer.state.printImagesWhole = 0;
+        printer.state.sendSmallImagesWhole = 0;
+        int made = 0;
+        printer.state.progress = progress;
+        printer.state.progressData = &made;
+        printer.Draw(image.get(), Pixels(0, 0, 256, 352));
+        EXPECT_EQ(made, calls);
+    }
+}
+
 // Each band of a printer's image moves the fifty steps on to the nearest step of its share.
 TEST(ImageBands, PrinterProgressRoundsToTheNearestStep) {
     TOV_GRAPHICSTATE state{};

@@ -103,6 +103,46 @@ TEST(MirroredPattern, TwoColorTilesAreMirroredAndPacked) {
     }
 }
 
+TEST(MirroredPattern, PackedTilesAreRoundedUpToWholeWordsAndKeptTo256) {
+    const struct {
+        int width, height;
+        uint16_t mirror;
+        int packedWidth, packedHeight;
+    } cases[] = {{20, 20, TOV_TILING::kMirrorY, 32, 64},
+                 {300, 20, TOV_TILING::kMirrorY, 256, 64},
+                 {150, 100, TOV_TILING::kMirrorBoth, 256, 224}};
+    for (const auto& c : cases) {
+        const TOV_FILL source =
+            MakeMonoBitmapFill(TovFillType::MonoBitmap, c.width, c.height, Corner, {3000, 4000, 0, 0, 0, c.mirror});
+        TOV_FILL result;
+        ASSERT_EQ(GFXSimulateMirroredPattern(&result, &source, 0), 1) << c.width;
+        const vek::RasterPtr tile(
+            CBMP_CopyMonoTilingBitmapToRImage(result.GetMonoBitmap().bitmap, kRasterBGR, kRasterTiled));
+        ASSERT_TRUE(tile) << c.width;
+        EXPECT_EQ(RIPGetWidth(tile.get()), c.packedWidth) << c.width;
+        EXPECT_EQ(RIPGetHeight(tile.get()), c.packedHeight) << c.width;
+
+        // A one-bit bitmap header, black and white, then the rows in whole 32-bit words.
+        const vek::LockedBlock block(result.GetMonoBitmap().bitmap);
+        ASSERT_TRUE(block) << c.width;
+        const std::span<const uint8_t> bytes = block.bytes();
+        const auto u32 = [&](size_t at) {
+            return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+        };
+        const uint32_t bits = uint32_t(c.packedWidth / 8 * c.packedHeight);
+        ASSERT_EQ(bytes.size(), 48 + bits) << c.width;
+        EXPECT_EQ(u32(0), 40u);
+        EXPECT_EQ(u32(4), uint32_t(c.packedWidth));
+        EXPECT_EQ(u32(8), uint32_t(c.packedHeight));
+        EXPECT_EQ(u32(12), 0x00010001u) << "one plane, one bit";
+        EXPECT_EQ(u32(16), 0u);
+        EXPECT_EQ(u32(20), bits);
+        EXPECT_EQ(u32(32), 0u);
+        EXPECT_EQ(u32(40), 0u);
+        EXPECT_EQ(u32(44), 0xFFFFFFFFu);
+    }
+}
+
 TEST(MirroredPattern, AnUnmirroredTileIsCopiedAsTheKindThatTheSimulationGives) {
     const struct {
         TovFillType source;

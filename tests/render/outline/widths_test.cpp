@@ -3,6 +3,7 @@
 
 #include "render/outline/sheet.h"
 #include "render/outline/wideline/tenths.h"
+#include "render/outline/wideline/thread_path.h"
 #include "render/outline/wideline/thread_stroker.h"
 #include "render/outline/wideline/wideline.h"
 #include "support/platform/picture_match.h"
@@ -147,6 +148,23 @@ TEST(VariableWidth, IsDrawnAsWideAsItAnswers) {
             EXPECT_TRUE(covers(side1 - kSlack) && covers(kSlack - side2)) << d;
             EXPECT_FALSE(covers(side1 + kSlack) || covers(-kSlack - side2)) << d;
         }
+    }
+}
+
+// Of two width nodes at the start, the later governs the line, as it does after any other place with two; the
+// answer is the width that is drawn.
+TEST(VariableWidth, TwoNodesAtTheStartAnswerAsTheLineIsDrawn) {
+    constexpr double kSlack = 900;
+    const TOV_OUTLINE outline = Varied(PlainPen(20'000), {{0, 5000, 5000}, {0, 15'000, 15'000}, {1, 25'000, 25'000}});
+    const Polycurve line = PolylinePath({{0, 0}, {400'000, 0}});
+    const ClipperLib::Paths ink = InkOf(line, outline);
+    for (const auto& [distance, width] : {std::pair{0.25, 17'500.0}, {0.5, 20'000.0}, {0.75, 22'500.0}}) {
+        const auto [side1, side2] = WidthsAt(outline, line, distance);
+        EXPECT_NEAR(side1, width, 0.01) << distance;
+        EXPECT_NEAR(side2, width, 0.01) << distance;
+        const int32_t x = static_cast<int32_t>(400'000 * distance);
+        EXPECT_TRUE(Covers(ink, {x, static_cast<int32_t>(width - kSlack)})) << distance;
+        EXPECT_FALSE(Covers(ink, {x, static_cast<int32_t>(width + kSlack)})) << distance;
     }
 }
 
@@ -326,10 +344,28 @@ TEST(WideLine, SmallPathGivesTheSameThreadsFarFromTheOrigin) {
 }
 
 TEST(WideLine, CountsInTenthsOfADegree) {
+    // The table's 47 degrees is one above the rounded sine, and tenths between whole degrees are interpolated.
+    EXPECT_EQ(SinTenths(470), 11983);
     EXPECT_EQ(SinTenths(475), 12080);
+    EXPECT_EQ(NegSinQ14(900), -16384);
+    EXPECT_EQ(NegSinQ14(2700), 16384);
+    EXPECT_EQ(CosTimes(0, 1000), 1000);
+    EXPECT_EQ(CosTimes(1800, 1000), -1000);
+    EXPECT_EQ(CosTimes(0, INT32_MIN), INT32_MIN);
     EXPECT_EQ(VectorAt(900, 1000), (tagPOINT{0, -1000}));
     EXPECT_EQ(VectorAt(-1800, 1000), (tagPOINT{-1000, 0}));
-    EXPECT_EQ(GetVectorAngle({0, 1}), 2700);
+    for (const auto& [vector, angle] :
+         {std::pair{tagPOINT{1, 0}, 0}, {tagPOINT{0, -1}, 900}, {tagPOINT{-1, 0}, 1800}, {tagPOINT{0, 1}, 2700}})
+        EXPECT_EQ(GetVectorAngle(vector), angle) << vector.x << ", " << vector.y;
+}
+
+TEST(WideLine, AnOpenSegmentMovesWholeAlongItsNormal) {
+    // A segment running along +x has its normal towards -y, as y points down here.
+    for (const int32_t distance : {250, -250}) {
+        ThreadPath path{{{100, 100}, {900, 100}}, false};
+        OffsetThreadPolyline(path, distance);
+        EXPECT_THAT(path.points, testing::ElementsAre(tagPOINT{100, 100 - distance}, tagPOINT{900, 100 - distance}));
+    }
 }
 
 TEST(WideLine, ShortRoundJoinTakesTheMiddleAngleRoundedDown) {
