@@ -77,20 +77,33 @@ public:
     vek::PathView path() const { return m_path; }
 
     /// Infinite where the outline passes no nearer than a few units.
-    double DistanceTo(tagPOINT point) const {
-        double nearest = std::numeric_limits<double>::infinity();
-        m_tree.Search([&](const tagRECT& box) { return TamMath::IsPointInRect(box, point); },
-                      [&](const BoxTree::Item& item) {
-                          const vek::Segment& segment = m_segments[item.id];
-                          const vek::PathView alone = m_path.slice(segment.first, segment.size());
-                          nearest = std::min(nearest, VekCrv::FindClosestPoint(alone, point).distance);
-                      });
-        return nearest;
+    double DistanceTo(tagPOINT point) const { return Nearest(point).first; }
+
+    /// The segment that passes nearest, if any passes within a few units.
+    std::optional<uint32_t> NearestSegment(tagPOINT point) const { return Nearest(point).second; }
+
+    bool HasNode(tagPOINT point) const {
+        return std::ranges::any_of(m_segments, [&](const vek::Segment& segment) {
+            return segment.start() == point || segment.end() == point;
+        });
     }
 
 private:
     /// Further than the rounding of a cut moves a point of a segment.
     static constexpr int64_t kNear = 4;
+
+    std::pair<double, std::optional<uint32_t>> Nearest(tagPOINT point) const {
+        std::pair<double, std::optional<uint32_t>> nearest{std::numeric_limits<double>::infinity(), std::nullopt};
+        m_tree.Search([&](const tagRECT& box) { return TamMath::IsPointInRect(box, point); },
+                      [&](const BoxTree::Item& item) {
+                          const vek::Segment& segment = m_segments[item.id];
+                          const vek::PathView alone = m_path.slice(segment.first, segment.size());
+                          const double distance = VekCrv::FindClosestPoint(alone, point).distance;
+                          if (distance < nearest.first)
+                              nearest = {distance, item.id};
+                      });
+        return nearest;
+    }
 
     vek::PathView m_path;
     std::vector<vek::Segment> m_segments;
@@ -141,6 +154,27 @@ std::optional<TracedRing> TraceFromFirstCrossing(vek::PathView ring, const Outli
     return traced;
 }
 
+/// Where a ring that runs along the object's outline alone still passes from one of its segments to another across
+/// the area's outline: the object dipped under the area there by less than the rounding of the cuts.
+std::optional<size_t> FindHiddenCrossing(vek::PathView ring, const Outline& object, const Outline& area) {
+    std::vector<std::optional<uint32_t>> under;
+    std::vector<size_t> starts;
+    for (const vek::Segment& segment : vek::Segments(ring)) {
+        const TamMath::Vector2d middle =
+            segment.isCubic() ? TamMath::CubicBezier(segment.points).At(0.5)
+                              : (TamMath::ToVector(segment.start()) + TamMath::ToVector(segment.end())) * 0.5;
+        under.push_back(object.NearestSegment(TamMath::ToPoint(middle)));
+        starts.push_back(segment.first);
+    }
+    for (size_t i = 0; i < under.size(); ++i) {
+        const std::optional<uint32_t>& before = under[i == 0 ? under.size() - 1 : i - 1];
+        const tagPOINT point = ring.points[starts[i]];
+        if (before && under[i] && *before != *under[i] && !object.HasNode(point) && area.DistanceTo(point) <= 1)
+            return starts[i];
+    }
+    return std::nullopt;
+}
+
 /// The stretches of a traced ring along the object's outline, as open runs.
 void AppendRuns(const Polycurve& ring, const Outline& object, const Outline& area, Polycurve& out) {
     const std::vector<bool> along = AlongObject(ring, object, area);
@@ -177,9 +211,16 @@ Polycurve Uncovered(const CLP6Path& object, vek::PathView objectPath, const CLP6
     std::vector<TracedRing> traced;
     Polycurve uncut;
     for (const vek::Subpath& ring : vek::Subpaths(rest)) {
-        if (std::optional<TracedRing> cut = TraceFromFirstCrossing(ring, objectOutline, areaOutline))
+        if (std::optional<TracedRing> cut = TraceFromFirstCrossing(ring, objectOutline, areaOutline)) {
             traced.push_back(std::move(*cut));
-        else if (asArea || AlongObject(ring, objectOutline, areaOutline).front())
+            continue;
+        }
+        const bool isObjectsOwn = AlongObject(ring, objectOutline, areaOutline).front();
+        const std::optional<size_t> crossing =
+            isObjectsOwn ? FindHiddenCrossing(ring, objectOutline, areaOutline) : std::nullopt;
+        if (crossing)
+            traced.push_back({PlaceAlong(areaOutline.path(), ring.points[*crossing]), StartedAt(ring, *crossing)});
+        else if (asArea || isObjectsOwn)
             uncut.PushBack(ring);
     }
     std::ranges::stable_sort(traced, {}, &TracedRing::place);
