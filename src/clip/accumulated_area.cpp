@@ -2,7 +2,9 @@
 #include "vekgfx/clip/accumulated_area.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 #include "clip/bounded_path.h"
 #include "clip/overlay/box_tree.h"
@@ -77,6 +79,20 @@ public:
         while (start > 0 && !vek::IsStart(m_path.types[start]))
             --start;
         return static_cast<double>(start);
+    }
+
+    /// The segment that passes nearest, if any passes within a few units.
+    std::optional<uint32_t> NearestSegment(tagPOINT point) const {
+        const VekCrv::CurveDistance near = Near(point);
+        if (!std::isfinite(near.distance))
+            return std::nullopt;
+        return static_cast<uint32_t>(near.segment);
+    }
+
+    bool HasNode(tagPOINT point) const {
+        return std::ranges::any_of(m_segments, [&](const vek::Segment& segment) {
+            return segment.start() == point || segment.end() == point;
+        });
     }
 
 private:
@@ -154,6 +170,27 @@ std::optional<TracedRing> TraceFromFirstCrossing(vek::PathView ring, const Outli
     return traced;
 }
 
+/// Where a ring that runs along the object's outline alone still passes from one of its segments to another across
+/// the area's outline: the object dipped under the area there by less than the rounding of the cuts.
+std::optional<size_t> FindHiddenCrossing(vek::PathView ring, const Outline& object, const Outline& area) {
+    std::vector<std::optional<uint32_t>> under;
+    std::vector<size_t> starts;
+    for (const vek::Segment& segment : vek::Segments(ring)) {
+        const TamMath::Vector2d middle =
+            segment.isCubic() ? TamMath::CubicBezier(segment.points).At(0.5)
+                              : (TamMath::ToVector(segment.start()) + TamMath::ToVector(segment.end())) * 0.5;
+        under.push_back(object.NearestSegment(TamMath::ToPoint(middle)));
+        starts.push_back(segment.first);
+    }
+    for (size_t i = 0; i < under.size(); ++i) {
+        const std::optional<uint32_t>& before = under[i == 0 ? under.size() - 1 : i - 1];
+        const tagPOINT point = ring.points[starts[i]];
+        if (before && under[i] && *before != *under[i] && !object.HasNode(point) && area.DistanceTo(point) <= 1)
+            return starts[i];
+    }
+    return std::nullopt;
+}
+
 /// The stretches of a traced ring along the object's outline, as open runs.
 void AppendRuns(const Polycurve& ring, const Outline& object, const Outline& area, Polycurve& out) {
     const std::vector<bool> along = AlongObject(ring, object, area);
@@ -190,9 +227,16 @@ Polycurve Uncovered(const CLP6Path& object, vek::PathView objectPath, const CLP6
     std::vector<TracedRing> traced;
     Polycurve uncut;
     for (const vek::Subpath& ring : vek::Subpaths(rest)) {
-        if (std::optional<TracedRing> cut = TraceFromFirstCrossing(ring, objectOutline, areaOutline))
+        if (std::optional<TracedRing> cut = TraceFromFirstCrossing(ring, objectOutline, areaOutline)) {
             traced.push_back(std::move(*cut));
-        else if (asArea || AlongObject(ring, objectOutline, areaOutline).front())
+            continue;
+        }
+        const bool isObjectsOwn = AlongObject(ring, objectOutline, areaOutline).front();
+        const std::optional<size_t> crossing =
+            isObjectsOwn ? FindHiddenCrossing(ring, objectOutline, areaOutline) : std::nullopt;
+        if (crossing)
+            traced.push_back({areaOutline.PlaceOf(ring.points[*crossing]), StartedAt(ring, *crossing)});
+        else if (asArea || isObjectsOwn)
             uncut.PushBack(ring);
     }
     std::ranges::stable_sort(traced, {}, &TracedRing::place);

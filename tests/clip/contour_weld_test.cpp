@@ -586,6 +586,9 @@ TEST_F(AccumulatedArea, WhatIsLeftStartsAtItsFirstCrossingAlongTheArea) {
         {"beside a ring that it does not cut", JoinedPaths({BoxPath(300, 0, 400, 100), startsOutside}),
          JoinedPaths({PolygonPath(cornerRing), BoxPath(300, 0, 400, 100)}),
          JoinedPaths({PolylinePath(cornerLeft), BoxPath(300, 0, 400, 100)})},
+        // Both crossings round to one point, and the stretch of the area between them to nothing.
+        {"dipping under it by less than a unit", PolygonPath({{160, 40}, {160, 60}, {99, 50}}),
+         PolygonPath({{100, 50}, {160, 40}, {160, 60}}), PolylinePath({{100, 50}, {160, 40}, {160, 60}, {100, 50}})},
     };
     for (const auto& c : cases) {
         CLPCreateGlobalPath();
