@@ -1538,6 +1538,52 @@ TEST(RasterFill, PaintsFillsIntoANewRasterOfTheNamedFormat) {
     EXPECT_EQ(params.workingImage, nullptr);
 }
 
+TEST(RasterFill, AFountainCoversTheWholeRasterPastItsFillBox) {
+    TOV_FILL ramp = GreyRamp();
+    CLR_FOUNTCOLOR_ARRAY& stops = ramp.GetFountain().GetColors();
+    stops = {};
+    stops.Append(CLR_COLORSPEC::MakeRGB(100, 100, 100), 0);
+    stops.Append(CLR_COLORSPEC::MakeRGB(200, 200, 200), CLR_FOUNTCOLOR::kEndPosition);
+    const tagRECT device = PixelGrid::Rect(0, 0, 8, 4);
+    const ColorSystem::ColorContext context = DefaultContext();
+    // The raster has two pixels to a unit of the device box; the ramp runs over the fill box laid on them.
+    struct Case {
+        tagRECT fillBox;
+        int firstRising;  ///< the first pixel inside the ramp
+        int lastRising;
+    };
+    const Case cases[] = {
+        {PixelGrid::Rect(2, 0, 6, 4), 4, 11},    // inside the device box: the ends take the end colours
+        {PixelGrid::Rect(2, 1, 6, 3), 4, 11},    // lower and higher too
+        {PixelGrid::Rect(-4, 0, 12, 4), 0, 15},  // past it on both sides
+    };
+    for (const auto& [fillBox, firstRising, lastRising] : cases) {
+        SCOPED_TRACE(testing::Message() << fillBox.left << " to " << fillBox.right);
+        UDI_RIP_PORT_PARAM params;
+        params.Reset();
+        params.ripPortType = kRipTypeGray;
+        ASSERT_TRUE(CreateRIPPortImage(params, &ramp, {16, 4}, &fillBox, &device, false, nullptr, context, nullptr));
+        const vek::RasterPtr painted(std::exchange(params.workingImage, nullptr));
+        const Picture grey = PictureOf(painted.get());
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const int level = grey.At(x, y).red;
+                SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+                if (x < firstRising) {
+                    EXPECT_EQ(level, 100);
+                } else if (x > lastRising) {
+                    EXPECT_EQ(level, 200);
+                } else {
+                    EXPECT_TRUE(level > 100 && level < 200) << level;
+                }
+                if (x > 0) {
+                    EXPECT_GE(level, grey.At(x - 1, y).red);
+                }
+            }
+        }
+    }
+}
+
 TEST(CompositedImages, HatchUnderAOneBitImageIsPaintedOnTheCanvasAsOnRaster) {
     // A one-bit image: set bits are paper, which takes the fill, and the rest takes the outline's ink.
     std::vector<uint8_t> bits(8 * 64);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "backend/rip/bands.h"
 #include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/payload.h"
@@ -12,8 +13,10 @@
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
+#include "vekplatform/raster/fountain.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/merge_mode.h"
+#include "vekplatform/raster/render_state.h"
 #include "vekplatform/raster/tiles.h"
 
 namespace VekGfx {
@@ -60,6 +63,41 @@ bool PaintThroughPort(UDI_RIP_PORT_PARAM& params, const TOV_FILL& fill, const ta
     return painted;
 }
 
+/// Paints the whole raster with the fountain laid out on the fill box, so that past the box the raster takes the
+/// fountain's end colours, as the rest of the area under the fill does. The box goes onto the pixels as a raster
+/// port maps the device box onto them, so that a fountain keeps its shape where the pixels are not square.
+bool PaintFountain(const UDI_RIP_PORT_PARAM& params, const TOV_FOUNTAINFILL& fountain, ClrColorType space,
+                   _RIMAGE* raster, const tagRECT& fillRect, const tagRECT& deviceRect, tagSIZE size,
+                   const ColorSystem::ColorContext& context) {
+    constexpr int32_t kSmoothingLevel = 2;
+    // Both edges of the device box count.
+    const auto inclusive = [](int64_t difference) {
+        return vek::Saturate(difference < 0 ? difference - 1 : difference + 1);
+    };
+    CLR_FOUNTCOLOR_ARRAY stops = fountain.GetColors();
+    // The colours go into the raster's space as a raster port takes them there.
+    if (params.convertsFountainColors) {
+        for (CLR_FOUNTCOLOR& stop : stops) {
+            CLR_COLORSPEC converted;
+            if (WClrConvert::ConvertColorSpec(converted, space, stop.color, context))
+                stop.color = converted;
+        }
+    }
+    const vek::RenderStatePtr state(RIPCreateRS(&context));
+    if (!state || !RIPSetMapMode(state.get(), inclusive(int64_t{deviceRect.right} - deviceRect.left),
+                                 inclusive(int64_t{deviceRect.top} - deviceRect.bottom), size.cx, size.cy))
+        return false;
+    state->logOrigin = {deviceRect.left, deviceRect.bottom};
+    if (params.antiAliasing)
+        state->smoothingLevel = kSmoothingLevel;
+    const int32_t steps = fountain.GetNumSteps() >= 1 ? fountain.GetNumSteps() : params.fountainSteps;
+    const auto flags = static_cast<uint32_t>(fountain.GetSpreadMethod());
+    const tagRECT whole{0, size.cy - 1, size.cx - 1, 0};
+    return RIPVectorFountainFill(
+        state.get(), fountain.GetType(), stops, steps, raster, whole,
+        rip::FountainVector(fountain, TamMath::Upward(fillRect), RIPGetLogToDevMatrix(state.get())), flags);
+}
+
 /// 255 less the grey level of `percent`, truncated. Percentages come from files, so any double is safe here.
 int64_t InverseLevelOf(double percent) {
     return 255 - int64_t{vek::Saturate(percent * 2.55)};
@@ -99,6 +137,14 @@ bool CreateRIPPortImage(UDI_RIP_PORT_PARAM& params, const TOV_FILL* fill, tagSIZ
     if (!raster || (!background && !RIPMemsetData(raster.get(), 0)))
         return false;
     if (fill->IsNone() || fill->GetType() == TovFillType::Uniform) {
+        params.workingImage = raster.release();
+        return true;
+    }
+
+    if (fill->GetType() == TovFillType::Fountain && format->type != kRasterCMYK) {
+        if (!PaintFountain(params, fill->GetFountain(), format->space, raster.get(), *fillRect, *deviceRect, size,
+                           context))
+            return false;
         params.workingImage = raster.release();
         return true;
     }
