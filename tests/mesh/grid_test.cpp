@@ -179,6 +179,48 @@ TEST(MeshEditing, AnIntersectionCanBeTakenBackExactly) {
     EXPECT_FALSE(curve.InsertIntersection(0, 0.5, 0.1));
 }
 
+// Shifting the crossings of a horizontal line with columns 0, 1 and 2 along the line.
+TEST(MeshEditing, CrossingsShiftFromTheOneThatMatches) {
+    struct Case {
+        int delta, match, clear;
+        std::vector<WMeshCoord> crossings;
+    };
+    for (const Case& c : {Case{1, 1, 0, {{0, 2}, {2, 2}, {3, 2}}}, Case{1, 1, 1, {{0, 2}, {3, 2}}},
+                          Case{1, -1, 0, {{1, 2}, {2, 2}, {3, 2}}}, Case{-1, 2, 0, {{0, 2}, {1, 2}, {1, 2}}},
+                          Case{1, 5, 0, {{0, 2}, {1, 2}, {2, 2}}}}) {
+        SCOPED_TRACE(testing::Message() << c.delta << ' ' << c.match << ' ' << c.clear);
+        WMeshCurve curve = GridLine();
+        EXPECT_EQ(curve.UpdateIntersectionInfo(c.delta, 1, c.match, c.clear), 0);
+        std::vector<WMeshCoord> crossings;
+        curve.GetAllIntersections(crossings);
+        EXPECT_EQ(crossings, c.crossings);
+    }
+    // The row is the component that a row shift changes.
+    WMeshCurve curve = GridLine();
+    curve.UpdateIntersectionInfo(1, 0, 2, 0);
+    std::vector<WMeshCoord> crossings;
+    curve.GetAllIntersections(crossings);
+    EXPECT_EQ(crossings, (std::vector<WMeshCoord>{{0, 3}, {1, 3}, {2, 3}}));
+}
+
+// A node between the crossings on either side of u that lies near it takes u exactly: the nearest one, and only
+// within the tolerance.
+TEST(MeshEditing, APrealignedNodeTakesTheParameterExactly) {
+    WMeshCurve curve = GridLine();
+    int inserted = -1;
+    ASSERT_TRUE(curve.InsertNode(6, 0.5, 0, 0.503, &inserted));
+    ASSERT_EQ(inserted, 6);
+    EXPECT_FALSE(curve.PrealignUVs(0.5, 0.002));
+    EXPECT_TRUE(curve.PrealignUVs(0.5, 0.25));
+    EXPECT_EQ(curve.GetPointUV(inserted), 0.5);
+    EXPECT_EQ(curve.GetPointUV(3), 0.3);
+    EXPECT_TRUE(curve.PrealignUVs(0.25, 0.1));
+    EXPECT_EQ(curve.GetPointUV(3), 0.25);
+    // The crossings keep their own parameters, and the line beyond the second crossing holds no inner node.
+    EXPECT_FALSE(curve.PrealignUVs(0.61, 0.1));
+    EXPECT_EQ(curve.GetPointUV(9), 0.6);
+}
+
 /// Where the lines of one family stand.
 std::vector<double> LinePositions(const WMesh& mesh, bool horizontal) {
     std::vector<double> positions;

@@ -1,11 +1,15 @@
 // Where dashes begin and end, thick and thin, plain and fitted.
 #include <gmock/gmock.h>
 
+#include <numbers>
+#include <variant>
+
 #include "render/outline/dash/dash_runs.h"
 #include "render/outline/stroke.h"
 #include "support/strokes.h"
 #include "vekgfx/core/outline/stroke_box.h"
 #include "vekgfx/outline.h"
+#include "vekplatform/math/matrix.h"
 #include "vekplatform/math/rect.h"
 
 namespace {
@@ -330,6 +334,52 @@ TEST(DashRuns, EndAtCornersAndGoOnOverSmoothNodes) {
     EXPECT_EQ(runsOf(Type::PenWidths), (Runs{{30, true, false}, {40, false, true}, {5, true, false}}));
     EXPECT_EQ(runsOf(Type::PathLength), (Runs{{70, true, true}, {5, true, false}}));
     EXPECT_EQ(runsOf(Type::RunLength).size(), 4u);
+}
+
+TEST(DashRuns, MeasureLinesInTheNibAndCurvesInTheDocument) {
+    using Type = TOV_ENH_DOTDASHSPEC::EDotDashLengthType;
+    const Polycurve path = JoinedPaths({PolylinePath({{0, 0}, {1000, 0}}), CirclePath({5000, 0}, 1000)});
+    StrokeDevice device(false);
+    const MATRIX toNib = TamMath::ConstructScaleMatrix(2, 2);
+    const auto curveNodes = [&](const DashRuns& built) {
+        std::vector<const SBrokenCurveSegment*> curves;
+        for (size_t node = 0; node < path.size(); ++node) {
+            if (vek::IsCurveEnd(path.types()[node]))
+                curves.push_back(std::get_if<SBrokenCurveSegment>(&built.segments[node]));
+        }
+        return curves;
+    };
+
+    const DashRuns dashed = TOVBuildDashRuns(device, path, 1, true, toNib, Type::RunLength);
+    ASSERT_TRUE(std::holds_alternative<SLineSegment>(dashed.segments[1]));
+    EXPECT_DOUBLE_EQ(std::get<SLineSegment>(dashed.segments[1]).length, 2000);
+    ASSERT_FALSE(curveNodes(dashed).empty());
+    double circle = 0;
+    for (const SBrokenCurveSegment* curve : curveNodes(dashed)) {
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(curve->pieceLengths.size() + 1, curve->points.size());
+        circle += curve->length;
+    }
+    // The quarters are measured unscaled, so the circle is about 2 pi long and not twice that.
+    EXPECT_NEAR(circle, 2 * std::numbers::pi * 1000, 20);
+    EXPECT_NEAR(dashed.totalLength, 2000 + circle, 1e-6);
+    // The first run of the second subpath ends the first subpath's open run; the path's last run stays unended.
+    ASSERT_GE(dashed.runs.size(), 3u);
+    EXPECT_TRUE(dashed.runs[dashed.runOfNode[1]].openStart);
+    EXPECT_TRUE(dashed.runs[dashed.runOfNode[1]].openEnd);
+    EXPECT_FALSE(dashed.runs[dashed.runOfNode[2]].openStart);
+    EXPECT_FALSE(dashed.runs.back().openEnd);
+
+    const DashRuns plain = TOVBuildDashRuns(device, path, 1, false, toNib, Type::RunLength);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(plain.segments[1]));
+    EXPECT_EQ(plain.runOfNode[1], plain.runOfNode[0]);
+    for (const SBrokenCurveSegment* curve : curveNodes(plain)) {
+        ASSERT_NE(curve, nullptr);
+        EXPECT_GT(curve->points.size(), 2u);
+        EXPECT_TRUE(curve->pieceLengths.empty());
+        EXPECT_EQ(curve->length, 0);
+    }
+    EXPECT_EQ(plain.totalLength, 0);
 }
 
 TEST(Dashes, HaveMeasuresForPorts) {
