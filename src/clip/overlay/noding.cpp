@@ -716,6 +716,7 @@ public:
         m_points.resize(points.size());
         for (size_t i = points.size(); i-- > 0;)
             m_points[--m_starts[cellOf[i]]] = points[i];
+        DropRepeats();
     }
 
     /// Appends the points whose cells `edge` passes. Answers false, perhaps having appended some, when the walk takes
@@ -865,6 +866,30 @@ private:
     /// The cells and points that an edge may walk through: a few times the side of a square grid of as many cells.
     static constexpr int64_t kLeastWork = 256;
     static constexpr double kWorkPerSide = 16;
+
+    /// A crossing of edges that lie on each other comes once for each pair of them, so many copies of one outline
+    /// would have every edge walk through as many copies of each point as there are pairs. Each cell keeps one.
+    void DropRepeats() {
+        uint32_t kept = 0;
+        for (size_t cell = 0; cell + 1 < m_starts.size(); ++cell) {
+            const uint32_t begin = m_starts[cell];
+            const uint32_t end = m_starts[cell + 1];
+            m_starts[cell] = kept;
+            if (end - begin > 1) {
+                const auto run = std::span(m_points).subspan(begin, end - begin);
+                std::ranges::sort(run, {}, SortKey);
+                const uint32_t first = kept;
+                for (uint32_t i = begin; i < end; ++i) {
+                    if (kept == first || m_points[i] != m_points[kept - 1])
+                        m_points[kept++] = m_points[i];
+                }
+            } else if (end > begin) {
+                m_points[kept++] = m_points[begin];
+            }
+        }
+        m_starts.back() = kept;
+        m_points.resize(kept);
+    }
 
     uint32_t Column(int32_t x) const { return static_cast<uint32_t>((int64_t{x} - m_origin.x) >> m_shift); }
     uint32_t Row(int32_t y) const { return static_cast<uint32_t>((int64_t{y} - m_origin.y) >> m_shift); }
