@@ -344,6 +344,30 @@ TEST(Weld, OneObjectIsResolvedByTheNonZeroRule) {
     }
 }
 
+TEST(Weld, CopiesOfACurvedOutlineLyingOnEachOtherUniteAsOne) {
+    // A ring through random corners crosses itself often; three of its sides are cubics.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> place(-300000, 300000);
+    std::vector<tagPOINT> corners(18);
+    for (tagPOINT& corner : corners)
+        corner = {place(random), place(random)};
+    Polycurve outline = PolygonPath(corners);
+    for (const int end : {3, 9, 15}) {
+        outline.types()[end - 2] = vek::kNodeControl;
+        outline.types()[end - 1] = vek::kNodeControl;
+        outline.types()[end] = vek::WithNodeKind(outline.types()[end], vek::kNodeCurveEnd);
+    }
+    const Welded alone = WeldPaths({outline}, kClipUnion);
+    ASSERT_EQ(alone.answer, 1);
+    // Each crossing is met once for every pair of copies; so many once took seconds.
+    for (const int copies : {2, 40}) {
+        const Welded united = WeldPaths({JoinedPaths(std::vector(copies, outline))}, kClipUnion);
+        ASSERT_EQ(united.answer, 1) << copies;
+        EXPECT_TRUE(std::ranges::equal(united.path.points(), alone.path.points())) << copies;
+        EXPECT_TRUE(std::ranges::equal(united.path.types(), alone.path.types())) << copies;
+    }
+}
+
 /// Quadrilaterals of either direction with discs at their joints, as a stroker makes them for a closed path.
 std::vector<Polycurve> StrokePieces(int count, double radius, double halfWidth) {
     const auto corner = [&](int i) {

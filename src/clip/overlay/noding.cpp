@@ -7,6 +7,7 @@
 #include "clip/overlay/noding.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -308,9 +309,10 @@ public:
         if (end != SweepEnd::Overrun)
             return end == SweepEnd::Finished;
         // The boxes lie so that the sweep would take too long. What it found, the trees find again.
-        hotPoints.clear();
+        ForgetHot();
         fuzzyContacts.clear();
         m_edgeTests = 0;
+        m_compactAt = kMaxJunctions;
         return JoinTrees();
     }
 
@@ -329,6 +331,13 @@ private:
     /// Chains are swept in place of edges where they hold at least so many edges on average.
     static constexpr size_t kEdgesPerChainToSweepChains = 3;
 
+    /// The hot points last kept, by a hash of their place.
+    static constexpr int kRecentHotBits = 8;
+    struct RecentHot {
+        tagPOINT point{};
+        bool held = false;
+    };
+
     static size_t MostSweepWork(size_t edgeCount) { return kLeastSweepWork + kSweepWorkPerEdge * edgeCount; }
 
     /// Whether a chain belongs with the first operand in the search.
@@ -340,8 +349,8 @@ private:
                         const Compare& compare) {
         const auto visit = [&](uint32_t a, uint32_t b) {
             compare(a, b);
-            CheckJunctionCount(hotPoints.size() + fuzzyContacts.size());
-            return m_edgeTests + kWorkPerHotPoint * hotPoints.size() <= m_options.workLimit;
+            CheckJunctions();
+            return m_edgeTests + kWorkPerHotPoint * m_notedHot <= m_options.workLimit;
         };
         const Sweep firstSweep(std::move(first));
         if (m_options.pairs == Pairs::All)
@@ -411,8 +420,8 @@ private:
         const BoxTree restTree(std::move(rest));
         return firstTree.ForEachPair(m_options.pairs == Pairs::All ? firstTree : restTree, [&](uint32_t a, uint32_t b) {
             Compare(m_chains[a], m_chains[b]);
-            CheckJunctionCount(hotPoints.size() + fuzzyContacts.size());
-            return m_edgeTests + kWorkPerHotPoint * hotPoints.size() <= m_options.workLimit;
+            CheckJunctions();
+            return m_edgeTests + kWorkPerHotPoint * m_notedHot <= m_options.workLimit;
         });
     }
 
@@ -468,6 +477,12 @@ private:
     void Compare(const Edge& a, const Edge& b) {
         hasNeighbour[a.index] = true;
         hasNeighbour[b.index] = true;
+        if (LieOnEachOther(a, b)) {
+            // Each end lies in its own cell, and the two neither cross nor bring the fuzzy mode anything to merge.
+            NoteEndsOf(b, a);
+            NoteEndsOf(a, b);
+            return;
+        }
         NoteEndsOn(a, b);
         NoteEndsOn(b, a);
         if (a.index + 1 == b.index || b.index + 1 == a.index)
@@ -476,6 +491,19 @@ private:
             NoteHot(*crossing);
         if (m_options.fuzzyReachSquared > 0 && NearlyParallel(a, b))
             NoteOverlap(a, b);
+    }
+
+    /// Whether two edges of some length join the same two points, as those of copies of one outline do.
+    static bool LieOnEachOther(const Edge& a, const Edge& b) {
+        return a.from != a.to && ((a.from == b.from && a.to == b.to) || (a.from == b.to && a.to == b.from));
+    }
+
+    /// What `NoteEndsOn` notes where `edge` passes both ends of `other`.
+    void NoteEndsOf(const Edge& other, const Edge& edge) {
+        if (other.index != edge.index + 1)
+            NoteHot(other.from);
+        if (other.index + 1 != edge.index)
+            NoteHot(other.to);
     }
 
     /// The vertex that joins two edges of a strand is no contact between them.
@@ -488,8 +516,35 @@ private:
 
     void NoteHot(tagPOINT p) {
         // A point mostly turns up for several edges in a row.
-        if (hotPoints.empty() || hotPoints.back() != p)
-            hotPoints.push_back(p);
+        if (m_notedHot > 0 && m_lastHot == p)
+            return;
+        m_lastHot = p;
+        ++m_notedHot;
+        // Where copies of an outline lie on each other, it turns up for each pair of them, in turns with its
+        // neighbours. The points kept last are remembered by a hash of their place, which catches most of those.
+        const auto hash = static_cast<uint32_t>(p.x) * 0x9E3779B1u ^ static_cast<uint32_t>(p.y) * 0x85EBCA77u;
+        RecentHot& recent = m_recentHot[hash >> (32 - kRecentHotBits)];
+        if (recent.held && recent.point == p)
+            return;
+        recent = {p, true};
+        hotPoints.push_back(p);
+    }
+
+    void ForgetHot() {
+        hotPoints.clear();
+        m_notedHot = 0;
+        m_recentHot.fill({});
+    }
+
+    /// Edges that lie on each other meet the same crossings, once for each pair of them, so the points may repeat
+    /// far more often than there are junctions. Before they count as too many, the repeats are dropped.
+    void CheckJunctions() {
+        if (hotPoints.size() + fuzzyContacts.size() <= m_compactAt)
+            return;
+        RadixSort(hotPoints, SortKey);
+        hotPoints.erase(std::unique(hotPoints.begin(), hotPoints.end()), hotPoints.end());
+        CheckJunctionCount(hotPoints.size() + fuzzyContacts.size());
+        m_compactAt = std::max(kMaxJunctions, 2 * (hotPoints.size() + fuzzyContacts.size()));
     }
 
     /// Parallel edges overlap when two of their four ends are near the other edge.
@@ -514,6 +569,11 @@ private:
     const NodingOptions m_options;
     ReusedVector<Chain> m_chains;
     size_t m_edgeTests = 0;
+    /// The hot points as they were found, but for those that came twice in a row, which the work is counted by.
+    size_t m_notedHot = 0;
+    tagPOINT m_lastHot{};
+    std::array<RecentHot, size_t{1} << kRecentHotBits> m_recentHot{};
+    size_t m_compactAt = kMaxJunctions;  ///< How many points may be held before their repeats are dropped.
 };
 
 /// A vertex that is going to be put into an edge, on the segment of the edge's start. In 16 bytes, the bends of
@@ -716,6 +776,7 @@ public:
         m_points.resize(points.size());
         for (size_t i = points.size(); i-- > 0;)
             m_points[--m_starts[cellOf[i]]] = points[i];
+        DropRepeats();
     }
 
     /// Appends the points whose cells `edge` passes. Answers false, perhaps having appended some, when the walk takes
@@ -865,6 +926,30 @@ private:
     /// The cells and points that an edge may walk through: a few times the side of a square grid of as many cells.
     static constexpr int64_t kLeastWork = 256;
     static constexpr double kWorkPerSide = 16;
+
+    /// A crossing of edges that lie on each other comes once for each pair of them, so many copies of one outline
+    /// would have every edge walk through as many copies of each point as there are pairs. Each cell keeps one.
+    void DropRepeats() {
+        uint32_t kept = 0;
+        for (size_t cell = 0; cell + 1 < m_starts.size(); ++cell) {
+            const uint32_t begin = m_starts[cell];
+            const uint32_t end = m_starts[cell + 1];
+            m_starts[cell] = kept;
+            if (end - begin > 1) {
+                const auto run = std::span(m_points).subspan(begin, end - begin);
+                std::ranges::sort(run, {}, SortKey);
+                const uint32_t first = kept;
+                for (uint32_t i = begin; i < end; ++i) {
+                    if (kept == first || m_points[i] != m_points[kept - 1])
+                        m_points[kept++] = m_points[i];
+                }
+            } else if (end > begin) {
+                m_points[kept++] = m_points[begin];
+            }
+        }
+        m_starts.back() = kept;
+        m_points.resize(kept);
+    }
 
     uint32_t Column(int32_t x) const { return static_cast<uint32_t>((int64_t{x} - m_origin.x) >> m_shift); }
     uint32_t Row(int32_t y) const { return static_cast<uint32_t>((int64_t{y} - m_origin.y) >> m_shift); }
