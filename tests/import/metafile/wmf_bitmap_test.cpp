@@ -103,12 +103,30 @@ TEST(WmfBitmap, BitmapsTheRecordDoesNotHoldAreSkipped) {
     EXPECT_EQ(pixels.At(32, 4), kNothing);
 }
 
+// A blit without a bitmap fills its rectangle; its coordinates are signed, as every logical coordinate is, so one
+// left of the window's origin lands there and not 65536 units away.
 TEST(WmfBitmap, ABlitWithoutABitmapFillsItsRectangle) {
-    // The left half in white, the rest untouched.
-    const auto pixels = Draw(MetafileOf(
-        kDibBitBlt, {static_cast<int32_t>(kWhiteness & 0xFFFF), kWhiteness >> 16, 0, 0, 0, 20, 20, 0, 0}, {}));
-    EXPECT_EQ(pixels.At(8, 10), kWhite);
-    EXPECT_EQ(pixels.At(32, 10), kNothing);
+    constexpr uint16_t kSetWindowOrg = 0x020B;
+    struct Case {
+        const char* name;
+        int32_t windowLeft, x, y;
+    };
+    const Case cases[] = {
+        {"at the origin", 0, 0, 0},
+        {"left of the origin", -20, -20, 0},
+        {"above the origin", -10, -10, -5},
+    };
+    for (const Case& test : cases) {
+        support::WmfBuilder wmf;
+        wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {20, 40});
+        wmf.Record(kSetWindowOrg, {test.y, test.windowLeft});
+        wmf.Record(kDibBitBlt,
+                   {static_cast<int32_t>(kWhiteness & 0xFFFF), kWhiteness >> 16, 0, 0, 0, 20, 20, test.y, test.x});
+        // The left half in white, the rest untouched.
+        const auto pixels = Draw(wmf.Finish());
+        EXPECT_EQ(pixels.At(8, 10), kWhite) << test.name;
+        EXPECT_EQ(pixels.At(32, 10), kNothing) << test.name;
+    }
 }
 
 /// A packed 8 x 8 bitmap of `depth` bits with the colour entries and the rows, bottom first.
