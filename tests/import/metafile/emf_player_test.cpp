@@ -1298,6 +1298,35 @@ TEST(EmfPlayer, TheDefaultPaletteAmongTheStockFontsLeavesTheFontAlone) {
     EXPECT_NEAR(turnOf(kSystemFont), 0, 1e-6);
 }
 
+// Deleting a font gives the default font back only when the deleted one was selected: text after "select the new,
+// delete the old" keeps the new font.
+TEST(EmfPlayer, DeletingAFontThatIsNotSelectedKeepsTheSelectedOne) {
+    struct Case {
+        const char* name;
+        std::optional<int32_t> deleted;
+        bool turned;
+    };
+    const Case cases[] = {
+        {"nothing deleted", std::nullopt, true},
+        {"the other font deleted", 2, true},
+        {"the selected font deleted", 1, false},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        AddFont(emf, 1, u"DejaVu Sans", 100, 900);
+        AddFont(emf, 2, u"DejaVu Sans", 100, 0);
+        emf.Record(kSelectObject, {1});
+        if (test.deleted)
+            emf.Record(kDeleteObject, {*test.deleted});
+        AddText(emf, u"AB", {400, 500}, {300, 300});
+        const auto runs = PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
+        ASSERT_EQ(runs.size(), 1u) << test.name;
+        ASSERT_TRUE(runs[0].matrix) << test.name;
+        const double turn = std::atan2(runs[0].matrix->m21, runs[0].matrix->m11);
+        EXPECT_NEAR(std::fabs(turn), test.turned ? std::numbers::pi / 2 : 0, 1e-3) << test.name;
+    }
+}
+
 TEST(EmfPlayer, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {
     constexpr uint32_t kTop = 0, kRight = 2, kCenter = 6, kBaseline = 24;
     // The measures of the same font, asked of the platform apart from the player.

@@ -103,12 +103,66 @@ TEST(WmfBitmap, BitmapsTheRecordDoesNotHoldAreSkipped) {
     EXPECT_EQ(pixels.At(32, 4), kNothing);
 }
 
+// A blit without a bitmap fills its rectangle; its coordinates are signed, as every logical coordinate is, so one
+// left of the window's origin lands there and not 65536 units away.
 TEST(WmfBitmap, ABlitWithoutABitmapFillsItsRectangle) {
-    // The left half in white, the rest untouched.
-    const auto pixels = Draw(MetafileOf(
-        kDibBitBlt, {static_cast<int32_t>(kWhiteness & 0xFFFF), kWhiteness >> 16, 0, 0, 0, 20, 20, 0, 0}, {}));
-    EXPECT_EQ(pixels.At(8, 10), kWhite);
-    EXPECT_EQ(pixels.At(32, 10), kNothing);
+    constexpr uint16_t kSetWindowOrg = 0x020B;
+    struct Case {
+        const char* name;
+        int32_t windowLeft, x, y;
+    };
+    const Case cases[] = {
+        {"at the origin", 0, 0, 0},
+        {"left of the origin", -20, -20, 0},
+        {"above the origin", -10, -10, -5},
+    };
+    for (const Case& test : cases) {
+        support::WmfBuilder wmf;
+        wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {20, 40});
+        wmf.Record(kSetWindowOrg, {test.y, test.windowLeft});
+        wmf.Record(kDibBitBlt,
+                   {static_cast<int32_t>(kWhiteness & 0xFFFF), kWhiteness >> 16, 0, 0, 0, 20, 20, test.y, test.x});
+        // The left half in white, the rest untouched.
+        const auto pixels = Draw(wmf.Finish());
+        EXPECT_EQ(pixels.At(8, 10), kWhite) << test.name;
+        EXPECT_EQ(pixels.At(32, 10), kNothing) << test.name;
+    }
+}
+
+// The two records that carry no raster operation of their own, or one that is not used, copy the source: here the
+// bottom row of the bitmap, blue and white, into the top right quarter of the page.
+TEST(WmfBitmap, DeviceAndStretchBitsCopyTheirSource) {
+    constexpr uint16_t kSetDibToDev = 0x0D33, kStretchDib = 0x0F43;
+    constexpr uint32_t kSourcePaintOr = 0xEE0086;
+    struct Case {
+        const char* name;
+        uint16_t function;
+        std::vector<int32_t> params;
+    };
+    const Case cases[] = {
+        // Colour usage, scan count and start scan are not read.
+        {"device bits", kSetDibToDev, {0, 99, 7, kSide / 2, 0, kSide / 2, kSide, 0, kSide / 2}},
+        {"stretched bits",
+         kStretchDib,
+         {static_cast<int32_t>(kSourcePaintOr & 0xFFFF), kSourcePaintOr >> 16, 0, kSide / 2, kSide, kSide / 2, 0,
+          kSide / 2, kSide / 2, 0, kSide / 2}},
+    };
+    for (const Case& test : cases) {
+        support::WmfBuilder wmf;
+        wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {kSide, kSide});
+        wmf.Record(test.function, test.params, Quadrants());
+        const auto pixels = Draw(wmf.Finish());
+        EXPECT_EQ(pixels.At(8, 15), kNothing) << test.name;
+        EXPECT_EQ(pixels.At(8, 4), kNothing) << test.name;
+        EXPECT_EQ(pixels.At(32, 4), kNothing) << test.name;
+        if (test.function == kSetDibToDev) {
+            // The same size as its source: the whole row, twice as wide as the quarter.
+            EXPECT_EQ(pixels.At(32, 15), kBlue) << test.name;
+        } else {
+            EXPECT_EQ(pixels.At(23, 15), kBlue) << test.name;
+            EXPECT_EQ(pixels.At(37, 15), kWhite) << test.name;
+        }
+    }
 }
 
 /// A packed 8 x 8 bitmap of `depth` bits with the colour entries and the rows, bottom first.

@@ -127,6 +127,15 @@ bool AiueoFull(unsigned int n, String& out) {
 bool IrohaHalf(unsigned int n, String& out) {
     return iToKatakanaIroha(n, out, false);
 }
+bool FinancialTraditional(unsigned int n, String& out) {
+    return iToTaiwaneseDB2(n, out, false);
+}
+bool OrdinaryTraditional(unsigned int n, String& out) {
+    return iToTaiwaneseDB3(n, out, false);
+}
+bool OrdinarySimplified(unsigned int n, String& out) {
+    return iToTaiwaneseDB3(n, out, true);
+}
 
 TEST(NumberedList, ConvertersKeepTheirRanges) {
     const Case cases[] = {
@@ -150,6 +159,21 @@ TEST(NumberedList, ConvertersKeepTheirRanges) {
         {iToKanjiDB2, 1001, u"\u5343\u4E00"},
         {iToKanjiDB2, 10000, u"\u4E00\u4E07"},
         {iToAlifBaTah, 29, u"\u0623\u200C\u0623\u200C"},
+        // Where a digit 1 is written and where a run of zeros leaves its mark.
+        {iToKanjiDB3, 10, u"\u58F1\u62FE"},
+        {iToKanjiDB3, 110, u"\u58F1\u767E\u62FE"},
+        {iToKanjiDB3, 1100, u"\u58F1\u9621\u767E"},
+        {FinancialTraditional, 1001, u"\u58F9\u4EDF\u96F6\u58F9"},
+        {FinancialTraditional, 1010, u"\u58F9\u4EDF\u96F6\u58F9\u62FE"},
+        {FinancialTraditional, 20304, u"\u8CB3\u842C\u96F6\u53C3\u4F70\u96F6\u8086"},
+        {OrdinaryTraditional, 10, u"\u5341"},
+        {OrdinaryTraditional, 110, u"\u4E00\u767E\u4E00\u5341"},
+        {OrdinaryTraditional, 1001, u"\u4E00\u5343\u96F6\u4E00"},
+        {OrdinarySimplified, 10001, u"\u4E00\u4E07\u96F6\u4E00"},
+        {iToHebrew, 15, u"\u05D8\u05D5"},
+        {iToHebrew, 500, u"\u05EA\u05E7"},
+        {iToHebrew, 900, u"\u05EA\u05EA\u05E7"},
+        {iToHebrew, 1000, u"\u05EA\u05EA\u05E8"},
     };
     for (const Case& c : cases) {
         String text;
