@@ -716,6 +716,30 @@ TEST(RtfReader, SectionsWithColumnsHeadersAndFootersBalanceEveryBracket) {
     EXPECT_EQ(frames[0].columns.entries[0].width, (2159000 - 635000 - 127000) / 2);
 }
 
+// A port that does not take the text-stream record at the end of a stream gets the end once more with both fields 0,
+// the first page's empty stream included.
+TEST(RtfReader, AStreamEndThatIsNotHandledIsSentAgainWithoutTheRecord) {
+    std::vector<UDI_TEXTSTREAM> ends;
+    auto* backEnd = new support::RecordingBackEnd;
+    backEnd->script.results[UDIMSG_ENDTEXTSTREAM] = [&](void* payload) {
+        const auto* stream = static_cast<UDI_TEXTSTREAM*>(payload);
+        ends.push_back(*stream);
+        return std::optional<UDI_RC>(stream->frameInfo ? UDIRC_NOTHANDLED : UDIRC_OK);
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string document = "{\\rtf1 Hello\\par}";
+    ArchiveCreator archive(document.data(), document.size());
+    RTF_PLAYPARAMS params;
+    params.port = port.get();
+    params.stream = archive.GetStreamObject();
+    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(ends.size(), 4u);
+    for (size_t i = 0; i < ends.size(); ++i) {
+        EXPECT_EQ(ends[i].streamKind, 0) << i;
+        EXPECT_EQ(ends[i].frameInfo == nullptr, i % 2 == 1) << i;
+    }
+}
+
 // A header that opens the document comes after the page that it belongs to has begun; one that the port refuses is
 // skipped, and the text after it still goes out in a text stream.
 TEST(RtfReader, AHeaderFollowsItsPageAndARefusedOneLosesNoText) {
