@@ -716,6 +716,47 @@ TEST(RtfReader, SectionsWithColumnsHeadersAndFootersBalanceEveryBracket) {
     EXPECT_EQ(frames[0].columns.entries[0].width, (2159000 - 635000 - 127000) / 2);
 }
 
+// The frame's columns share the room between the side margins. A single column, like none, takes all of it, though
+// no column width was given for it.
+TEST(RtfReader, TextFrameColumnsFillTheRoomBetweenTheMargins) {
+    constexpr int32_t kRoom = 2159000 - 2 * 317500;
+    const struct {
+        const char* section;
+        int32_t count;
+        std::vector<int32_t> widths;
+        std::vector<int32_t> gutters;
+    } cases[] = {
+        {"", 1, {kRoom}, {0}},
+        {"\\cols1", 1, {kRoom}, {0}},
+        // Columns that are already alike keep their own widths.
+        {"\\cols2\\colno1\\colw1440\\colsr720\\colno2\\colw1440\\colsr720", 2, {254000, 254000}, {127000, 127000}},
+        // Those that are not are made alike, with the first column's space.
+        {"\\cols2\\colno1\\colw1440\\colsr720", 2, {(kRoom - 127000) / 2, (kRoom - 127000) / 2}, {127000, 127000}},
+    };
+    for (const auto& c : cases) {
+        std::vector<UDI_TEXTFRAME> frames;
+        auto* backEnd = new support::RecordingBackEnd;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_TEXTFRAME)
+                frames.push_back(*static_cast<UDI_TEXTFRAME*>(payload));
+        };
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        const std::string document = std::string("{\\rtf1\\sectd") + c.section + " x}";
+        ArchiveCreator archive(document.data(), document.size());
+        RTF_PLAYPARAMS params;
+        params.port = port.get();
+        params.stream = archive.GetStreamObject();
+        ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u) << c.section;
+        ASSERT_EQ(frames.size(), 1u) << c.section;
+        const TXT_Columns& columns = frames[0].columns;
+        ASSERT_EQ(columns.count, c.count) << c.section;
+        for (size_t i = 0; i < c.widths.size(); ++i) {
+            EXPECT_EQ(columns.entries[i].width, c.widths[i]) << c.section << " column " << i;
+            EXPECT_EQ(columns.entries[i].gutter, c.gutters[i]) << c.section << " column " << i;
+        }
+    }
+}
+
 // A port that does not take the text-stream record at the end of a stream gets the end once more with both fields 0,
 // the first page's empty stream included.
 TEST(RtfReader, AStreamEndThatIsNotHandledIsSentAgainWithoutTheRecord) {
