@@ -117,6 +117,15 @@ std::u16string Iconv(const std::string& bytes, const char* from) {
     return text;
 }
 
+/// Plays `document` from a stream onto `port`; the reader's result.
+uint32_t PlayOnto(IUDI* port, const std::string& document) {
+    ArchiveCreator archive(document.data(), document.size());
+    RTF_PLAYPARAMS params;
+    params.port = port;
+    params.stream = archive.GetStreamObject();
+    return RTF2UDI_PlayRTFFromFile(&params);
+}
+
 /// Each byte as `\'hh`.
 std::string Escaped(const std::string& bytes) {
     std::string out;
@@ -348,11 +357,7 @@ TEST(RtfReader, PicturesStackBelowEachOtherAndWrapToTheTop) {
                                  std::to_string(Dib().size()) + " " + Dib() + "}c{\\pict" + picture +
                                  "\\picscaley1000\\bliptag7 " + Hex(Dib()) + "}{\\pict\\bliptag7" + picture + " " +
                                  Hex(Dib()) + "}d}";
-    ArchiveCreator archive(document.data(), document.size());
-    RTF_PLAYPARAMS params;
-    params.port = port.get();
-    params.stream = archive.GetStreamObject();
-    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(PlayOnto(port.get(), document), 0u);
     ASSERT_EQ(placed.size(), 3u) << "the second picture of a tag is not drawn";
     EXPECT_EQ(placed[0].pictureRect.top, 2540000);
     EXPECT_EQ(placed[0].pictureRect.bottom, 2540000 - 254000);
@@ -443,11 +448,7 @@ TEST(RtfReader, PngPicturesKeepTheirPixelsInBothForms) {
     const std::string head = "{\\pict\\pngblip\\picwgoal700\\pichgoal500";
     const std::string document =
         "{\\rtf1 " + head + " " + Hex(png) + "}" + head + "\\bin" + std::to_string(png.size()) + " " + png + "}}";
-    ArchiveCreator archive(document.data(), document.size());
-    RTF_PLAYPARAMS params;
-    params.port = port.get();
-    params.stream = archive.GetStreamObject();
-    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(PlayOnto(port.get(), document), 0u);
     ASSERT_EQ(drawn.size(), 2u);
     for (const support::Picture& picture : drawn)
         EXPECT_EQ(support::ComparePictures(picture, source, {}, "rtf_picture"), "");
@@ -677,11 +678,7 @@ TEST(RtfReader, SectionsWithColumnsHeadersAndFootersBalanceEveryBracket) {
     const std::string document =
         "{\\rtf1\\sectd\\cols2\\colsx720\\headery500{\\header head}{\\footerf foot}one\\par two"
         "\\sect\\sectd\\cols3{\\headerl left}three\\page four\\sect\\pgwsxn15000 five}";
-    ArchiveCreator archive(document.data(), document.size());
-    RTF_PLAYPARAMS params;
-    params.port = port.get();
-    params.stream = archive.GetStreamObject();
-    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(PlayOnto(port.get(), document), 0u);
 
     int streams = 0, paragraphs = 0, header = 0, footer = 0;
     for (const auto& message : log->messages) {
@@ -742,11 +739,7 @@ TEST(RtfReader, TextFrameColumnsFillTheRoomBetweenTheMargins) {
         };
         const udi::PortPtr port(UDICreatePort(backEnd, {}));
         const std::string document = std::string("{\\rtf1\\sectd") + c.section + " x}";
-        ArchiveCreator archive(document.data(), document.size());
-        RTF_PLAYPARAMS params;
-        params.port = port.get();
-        params.stream = archive.GetStreamObject();
-        ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u) << c.section;
+        ASSERT_EQ(PlayOnto(port.get(), document), 0u) << c.section;
         ASSERT_EQ(frames.size(), 1u) << c.section;
         const TXT_Columns& columns = frames[0].columns;
         ASSERT_EQ(columns.count, c.count) << c.section;
@@ -769,11 +762,7 @@ TEST(RtfReader, AStreamEndThatIsNotHandledIsSentAgainWithoutTheRecord) {
     };
     const udi::PortPtr port(UDICreatePort(backEnd, {}));
     const std::string document = "{\\rtf1 Hello\\par}";
-    ArchiveCreator archive(document.data(), document.size());
-    RTF_PLAYPARAMS params;
-    params.port = port.get();
-    params.stream = archive.GetStreamObject();
-    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(PlayOnto(port.get(), document), 0u);
     ASSERT_EQ(ends.size(), 4u);
     for (size_t i = 0; i < ends.size(); ++i) {
         EXPECT_EQ(ends[i].streamKind, 0) << i;
@@ -790,11 +779,7 @@ TEST(RtfReader, AHeaderFollowsItsPageAndARefusedOneLosesNoText) {
             backEnd->script.results[UDIMSG_BEGINPAGEHEADER] = [](void*) { return std::optional<UDI_RC>(UDIRC_FAILED); };
         const auto log = backEnd->log;
         const udi::PortPtr port(UDICreatePort(backEnd, {}));
-        ArchiveCreator archive(document.data(), document.size());
-        RTF_PLAYPARAMS params;
-        params.port = port.get();
-        params.stream = archive.GetStreamObject();
-        EXPECT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u) << document;
+        EXPECT_EQ(PlayOnto(port.get(), document), 0u) << document;
         std::vector<UDIMSG_TYPE> ids;
         for (const auto& message : log->messages) {
             if (message.id == UDIMSG_BEGINPAGE || message.id == UDIMSG_BEGINTEXTSTREAM ||
@@ -831,11 +816,7 @@ TEST(RtfReader, APortThatRefusesAStreamAPageOrAFrameFailsThePlay) {
         const auto log = backEnd->log;
         const udi::PortPtr port(UDICreatePort(backEnd, {}));
         const std::string document = "{\\rtf1 Hello\\par}";
-        ArchiveCreator archive(document.data(), document.size());
-        RTF_PLAYPARAMS params;
-        params.port = port.get();
-        params.stream = archive.GetStreamObject();
-        EXPECT_EQ(RTF2UDI_PlayRTFFromFile(&params), 1u) << refused;
+        EXPECT_EQ(PlayOnto(port.get(), document), 1u) << refused;
         EXPECT_TRUE(log->Only(UDIMSG_CHARACTERS).empty()) << refused;
     }
 }
