@@ -82,8 +82,7 @@ bool CRTF_Reader::BeginPage() {
         UDI_TEXTSTREAM stream{0, &m_frameInfo};
         if (!SendToPort(UDIMSG_BEGINTEXTSTREAM, &stream))
             return false;
-        UDI_TEXTSTREAM end{0, &m_frameInfo};
-        m_port->ObjectConductor(UDIMSG_ENDTEXTSTREAM, &end);
+        SendStreamEnd();
         m_frameInfo.pictureRect = m_frameInfo.textArea;
         m_frameInfo.pictureRect.bottom = m_frameInfo.textArea.top;
     }

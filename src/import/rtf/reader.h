@@ -219,6 +219,8 @@ public:
     bool EndParagraph(bool markEmpty, bool flush);
     bool BeginTextStream();
     bool EndTextStream();
+    /// Sends the end of a text stream; a port that does not handle it with the record gets it again without one.
+    bool SendStreamEnd();
     bool SendToPort(UDIMSG_TYPE id, void* payload);
     TOVTXTFrameInfo* FrameInfo() { return &m_frameInfo; }
 

@@ -364,21 +364,22 @@ bool CRTF_Reader::EndTextStream() {
     // List text that is pending belongs to the paragraph that follows, in the next stream.
     if (m_paragraphOpen && !EndParagraph(false, false))
         return false;
-    UDI_TEXTSTREAM stream{0, &m_frameInfo};
-    const UDI_RC answer = m_port ? m_port->ObjectConductor(UDIMSG_ENDTEXTSTREAM, &stream) : UDIRC_FAILED;
+    const bool ended = SendStreamEnd();
     m_textStreamOpen = false;
     // A table's recordings count their text streams, by which their pictures are placed when they are played.
     CRTF_DisplayListCache* const recording = m_table ? m_table->writer.CacheRecordedBy(m_port) : nullptr;
-    if (recording && answer == UDIRC_OK)
+    if (recording && ended)
         ++recording->streamEnds;
-    if (answer == UDIRC_NOTHANDLED) {
-        UDI_TEXTSTREAM empty{};
-        const bool ended = SendToPort(UDIMSG_ENDTEXTSTREAM, &empty);
-        if (recording && ended)
-            ++recording->streamEnds;
-        return ended;
-    }
-    return answer == UDIRC_OK;
+    return ended;
+}
+
+bool CRTF_Reader::SendStreamEnd() {
+    UDI_TEXTSTREAM stream{0, &m_frameInfo};
+    const UDI_RC answer = m_port ? m_port->ObjectConductor(UDIMSG_ENDTEXTSTREAM, &stream) : UDIRC_FAILED;
+    if (answer != UDIRC_NOTHANDLED)
+        return answer == UDIRC_OK;
+    UDI_TEXTSTREAM empty{};
+    return SendToPort(UDIMSG_ENDTEXTSTREAM, &empty);
 }
 
 }  // namespace vek::rtf

@@ -117,6 +117,15 @@ std::u16string Iconv(const std::string& bytes, const char* from) {
     return text;
 }
 
+/// Plays `document` from a stream onto `port`; the reader's result.
+uint32_t PlayOnto(IUDI* port, const std::string& document) {
+    ArchiveCreator archive(document.data(), document.size());
+    RTF_PLAYPARAMS params;
+    params.port = port;
+    params.stream = archive.GetStreamObject();
+    return RTF2UDI_PlayRTFFromFile(&params);
+}
+
 /// Each byte as `\'hh`.
 std::string Escaped(const std::string& bytes) {
     std::string out;
@@ -348,11 +357,7 @@ TEST(RtfReader, PicturesStackBelowEachOtherAndWrapToTheTop) {
                                  std::to_string(Dib().size()) + " " + Dib() + "}c{\\pict" + picture +
                                  "\\picscaley1000\\bliptag7 " + Hex(Dib()) + "}{\\pict\\bliptag7" + picture + " " +
                                  Hex(Dib()) + "}d}";
-    ArchiveCreator archive(document.data(), document.size());
-    RTF_PLAYPARAMS params;
-    params.port = port.get();
-    params.stream = archive.GetStreamObject();
-    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(PlayOnto(port.get(), document), 0u);
     ASSERT_EQ(placed.size(), 3u) << "the second picture of a tag is not drawn";
     EXPECT_EQ(placed[0].pictureRect.top, 2540000);
     EXPECT_EQ(placed[0].pictureRect.bottom, 2540000 - 254000);
@@ -443,11 +448,7 @@ TEST(RtfReader, PngPicturesKeepTheirPixelsInBothForms) {
     const std::string head = "{\\pict\\pngblip\\picwgoal700\\pichgoal500";
     const std::string document =
         "{\\rtf1 " + head + " " + Hex(png) + "}" + head + "\\bin" + std::to_string(png.size()) + " " + png + "}}";
-    ArchiveCreator archive(document.data(), document.size());
-    RTF_PLAYPARAMS params;
-    params.port = port.get();
-    params.stream = archive.GetStreamObject();
-    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(PlayOnto(port.get(), document), 0u);
     ASSERT_EQ(drawn.size(), 2u);
     for (const support::Picture& picture : drawn)
         EXPECT_EQ(support::ComparePictures(picture, source, {}, "rtf_picture"), "");
@@ -677,11 +678,7 @@ TEST(RtfReader, SectionsWithColumnsHeadersAndFootersBalanceEveryBracket) {
     const std::string document =
         "{\\rtf1\\sectd\\cols2\\colsx720\\headery500{\\header head}{\\footerf foot}one\\par two"
         "\\sect\\sectd\\cols3{\\headerl left}three\\page four\\sect\\pgwsxn15000 five}";
-    ArchiveCreator archive(document.data(), document.size());
-    RTF_PLAYPARAMS params;
-    params.port = port.get();
-    params.stream = archive.GetStreamObject();
-    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(PlayOnto(port.get(), document), 0u);
 
     int streams = 0, paragraphs = 0, header = 0, footer = 0;
     for (const auto& message : log->messages) {
@@ -716,6 +713,63 @@ TEST(RtfReader, SectionsWithColumnsHeadersAndFootersBalanceEveryBracket) {
     EXPECT_EQ(frames[0].columns.entries[0].width, (2159000 - 635000 - 127000) / 2);
 }
 
+// The frame's columns share the room between the side margins. A single column, like none, takes all of it, though
+// no column width was given for it.
+TEST(RtfReader, TextFrameColumnsFillTheRoomBetweenTheMargins) {
+    constexpr int32_t kRoom = 2159000 - 2 * 317500;
+    const struct {
+        const char* section;
+        int32_t count;
+        std::vector<int32_t> widths;
+        std::vector<int32_t> gutters;
+    } cases[] = {
+        {"", 1, {kRoom}, {0}},
+        {"\\cols1", 1, {kRoom}, {0}},
+        // Columns that are already alike keep their own widths.
+        {"\\cols2\\colno1\\colw1440\\colsr720\\colno2\\colw1440\\colsr720", 2, {254000, 254000}, {127000, 127000}},
+        // Those that are not are made alike, with the first column's space.
+        {"\\cols2\\colno1\\colw1440\\colsr720", 2, {(kRoom - 127000) / 2, (kRoom - 127000) / 2}, {127000, 127000}},
+    };
+    for (const auto& c : cases) {
+        std::vector<UDI_TEXTFRAME> frames;
+        auto* backEnd = new support::RecordingBackEnd;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_TEXTFRAME)
+                frames.push_back(*static_cast<UDI_TEXTFRAME*>(payload));
+        };
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        const std::string document = std::string("{\\rtf1\\sectd") + c.section + " x}";
+        ASSERT_EQ(PlayOnto(port.get(), document), 0u) << c.section;
+        ASSERT_EQ(frames.size(), 1u) << c.section;
+        const TXT_Columns& columns = frames[0].columns;
+        ASSERT_EQ(columns.count, c.count) << c.section;
+        for (size_t i = 0; i < c.widths.size(); ++i) {
+            EXPECT_EQ(columns.entries[i].width, c.widths[i]) << c.section << " column " << i;
+            EXPECT_EQ(columns.entries[i].gutter, c.gutters[i]) << c.section << " column " << i;
+        }
+    }
+}
+
+// A port that does not take the text-stream record at the end of a stream gets the end once more with both fields 0,
+// the first page's empty stream included.
+TEST(RtfReader, AStreamEndThatIsNotHandledIsSentAgainWithoutTheRecord) {
+    std::vector<UDI_TEXTSTREAM> ends;
+    auto* backEnd = new support::RecordingBackEnd;
+    backEnd->script.results[UDIMSG_ENDTEXTSTREAM] = [&](void* payload) {
+        const auto* stream = static_cast<UDI_TEXTSTREAM*>(payload);
+        ends.push_back(*stream);
+        return std::optional<UDI_RC>(stream->frameInfo ? UDIRC_NOTHANDLED : UDIRC_OK);
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string document = "{\\rtf1 Hello\\par}";
+    ASSERT_EQ(PlayOnto(port.get(), document), 0u);
+    ASSERT_EQ(ends.size(), 4u);
+    for (size_t i = 0; i < ends.size(); ++i) {
+        EXPECT_EQ(ends[i].streamKind, 0) << i;
+        EXPECT_EQ(ends[i].frameInfo == nullptr, i % 2 == 1) << i;
+    }
+}
+
 // A header that opens the document comes after the page that it belongs to has begun; one that the port refuses is
 // skipped, and the text after it still goes out in a text stream.
 TEST(RtfReader, AHeaderFollowsItsPageAndARefusedOneLosesNoText) {
@@ -725,11 +779,7 @@ TEST(RtfReader, AHeaderFollowsItsPageAndARefusedOneLosesNoText) {
             backEnd->script.results[UDIMSG_BEGINPAGEHEADER] = [](void*) { return std::optional<UDI_RC>(UDIRC_FAILED); };
         const auto log = backEnd->log;
         const udi::PortPtr port(UDICreatePort(backEnd, {}));
-        ArchiveCreator archive(document.data(), document.size());
-        RTF_PLAYPARAMS params;
-        params.port = port.get();
-        params.stream = archive.GetStreamObject();
-        EXPECT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u) << document;
+        EXPECT_EQ(PlayOnto(port.get(), document), 0u) << document;
         std::vector<UDIMSG_TYPE> ids;
         for (const auto& message : log->messages) {
             if (message.id == UDIMSG_BEGINPAGE || message.id == UDIMSG_BEGINTEXTSTREAM ||
@@ -766,11 +816,7 @@ TEST(RtfReader, APortThatRefusesAStreamAPageOrAFrameFailsThePlay) {
         const auto log = backEnd->log;
         const udi::PortPtr port(UDICreatePort(backEnd, {}));
         const std::string document = "{\\rtf1 Hello\\par}";
-        ArchiveCreator archive(document.data(), document.size());
-        RTF_PLAYPARAMS params;
-        params.port = port.get();
-        params.stream = archive.GetStreamObject();
-        EXPECT_EQ(RTF2UDI_PlayRTFFromFile(&params), 1u) << refused;
+        EXPECT_EQ(PlayOnto(port.get(), document), 1u) << refused;
         EXPECT_TRUE(log->Only(UDIMSG_CHARACTERS).empty()) << refused;
     }
 }
