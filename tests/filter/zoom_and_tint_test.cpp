@@ -1,6 +1,7 @@
 // The filters that stand in for global transforms and tints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -21,6 +22,7 @@
 #include "vekgfx/core/object_properties.h"
 #include "vekgfx/image.h"
 #include "vekgfx/port.h"
+#include "vekplatform/color/convert.h"
 #include "vekplatform/curve/subpaths.h"
 #include "vekplatform/math/rect.h"
 #include "vekplatform/raster/image.h"
@@ -756,6 +758,58 @@ TEST(TintFilter, AStylesOwnFillAndOutlineOfNoneTakeThePlaceOfTheGroups) {
             EXPECT_EQ(arrived.outline->color, kInverse);
         }
     }
+}
+
+// A simple text goes on with its box, which the ports below measure it by.
+TEST(TintFilter, ASimpleTextKeepsItsBox) {
+    tagRECT measured{};
+    const TOV_FILL fill(kOrange);
+    DISPATTRIB bundle(&fill, nullptr);
+    const CGlbChar letter{u'H'};
+    const tagPOINT position{0, 0};
+    tagRECT box{100, 700, 500, 200};
+    {
+        const udi::PortPtr port(UDICreatePort(UDIPORT_BBOX, &measured, {}));
+        port->InsertChildPort(new CTintFilter(kInvert));
+        EXPECT_EQ(UDISimpleWideText(port.get(), &bundle, 0, 0, 600, 0, nullptr, &position, &letter, 1, &box), UDIRC_OK);
+    }
+    EXPECT_EQ(measured, box);
+}
+
+// Only the mesh's patches are tinted, so a filter below that would make them anew from its model gets none: a colour
+// correction would otherwise draw the mesh untinted.
+TEST(TintFilter, AMeshIsTintedAlsoAboveAColourCorrection) {
+    auto* backEnd = new RecordingBackEnd;
+    backEnd->script.Refuse({UDIEFFECT_COLORCONVERSION}).AnswerWith(UDIREQ_GETCOLORCONTEXT, &DefaultContext());
+    std::vector<CLR_COLORSPEC> arrived;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        const auto* drawing = id == UDIMSG_MESHOBJECT
+                                  ? dynamic_cast<const CMeshDrawing*>(static_cast<const UDI_MESHOBJECTDATA*>(payload))
+                                  : nullptr;
+        if (drawing && drawing->renderMesh) {
+            const auto colors = drawing->renderMesh->GetClrs();
+            arrived.assign(colors.begin(), colors.end());
+        }
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, udi::PortColorContext(WideGamutContext())));
+    ASSERT_TRUE(port->GetFilter(UDIPORT_COLORCORRECTION));
+    // Where a lens painter puts the filters of a glass lens: above the colour correction.
+    port->IUDI::InsertChildPort(new CTintFilter(kInvert));
+    ASSERT_EQ(port->GetChildPort()->GetChildPort(), port->GetFilter(UDIPORT_COLORCORRECTION));
+
+    const VekCrv::RectanglePath contour = VekCrv::BuildRectangle(tagRECT{0, 1000, 1000, 0});
+    const WCoonsPatchMesh white = MeshOver(contour, {1, 1});
+    tagRECT box{0, 1000, 1000, 0};
+    const TOV_FILL noFill;
+    DISPATTRIB bundle(&noFill, nullptr);
+    ASSERT_EQ(Send(*port, CMeshDrawing(&bundle, RenderFormOf(white).get(), &white, contour, &box)), UDIRC_OK);
+    ASSERT_FALSE(arrived.empty());
+    const auto isDark = [](const CLR_COLORSPEC& color) {
+        CLR_COLORSPEC rgb;
+        return WClrConvert::ConvertColorSpec(rgb, ClrColorType::Rgb, color, DefaultContext()) &&
+               rgb.GetRed() + rgb.GetGreen() + rgb.GetBlue() < 60;
+    };
+    EXPECT_TRUE(std::ranges::all_of(arrived, isDark));
 }
 
 TEST(TintFilter, InvertsAWholeSceneOnSkia) {
