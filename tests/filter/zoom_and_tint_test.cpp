@@ -16,6 +16,7 @@
 #include "support/fills.h"
 #include "support/images.h"
 #include "support/meshes.h"
+#include "support/platform/host.h"
 #include "support/platform/rasters.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
@@ -698,6 +699,33 @@ TEST(TintFilter, AnImageCutDownToTheBoundsStaysWhereItsMatrixPutIt) {
     EXPECT_EQ(*placed, bounds);
 }
 
+// Only an image more than half again as large as what the bounds show of it is cut down before it is tinted.
+TEST(TintFilter, CutsDownOnlyAnImageMuchLargerThanWhatShows) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(Picture(30, 40, {250, 120, 20})).get()));
+    const TINT inks{
+        .kind = TintKind::Invert, .color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0), .amount = TINT::kFullAmount};
+    tagRECT rect{0, 400, 300, 0};
+    // 300 x 400 over 200 x 400 is exactly 1.5.
+    for (const auto& [shownRight, cut] : {std::pair{201, false}, {200, false}, {199, true}}) {
+        SCOPED_TRACE(shownRight);
+        const tagRECT bounds{0, 400, shownRight, 0};
+        auto tints = std::make_unique<TINT_LIST>();
+        TNTAddTintToListEnd(tints.get(), TNTCopyTint(&inks));
+        CTintFilter filter(std::move(tints), &bounds);
+        auto* backEnd = new RecordingBackEnd;
+        int32_t width = 0;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_IMAGE)
+                width = RIPGetWidth(UDIIMGGetBaseImage(PayloadOf<UDIMSG_IMAGE>(payload)->image));
+        };
+        filter.InsertChildPort(backEnd);
+        ASSERT_EQ(
+            UDIDrawImage(&filter, nullptr, image.get(), kImageKindOrdinary, &rect, nullptr, nullptr, &rect, 0, nullptr),
+            UDIRC_OK);
+        EXPECT_EQ(width < 30, cut) << width;
+    }
+}
+
 TEST(TintFilter, TintsAHatchOnlyWhenTheChildDrawsItWhole) {
     TOV_FILL hatch = MakeFill(TovFillType::Hatch);
     hatch.GetHatch().background = kOrange;
@@ -757,6 +785,48 @@ TEST(TintFilter, AStylesOwnFillAndOutlineOfNoneTakeThePlaceOfTheGroups) {
         if (outlined) {
             EXPECT_EQ(arrived.outline->color, kInverse);
         }
+    }
+}
+
+TEST(TintFilter, AsksTheChildForSymbolsOnceItsLastTintIsGone) {
+    CTintFilter filter(kInvert);
+    auto* backEnd = new RecordingBackEnd;
+    backEnd->script.Accept({kEffectSymbolReference});
+    filter.InsertChildPort(backEnd);
+    EXPECT_EQ(filter.CanDoEffect(kEffectSymbolReference, nullptr), 0);
+    for (const uintptr_t owner : {8, 7})
+        EXPECT_EQ(filter.ObjectConductor(UDIMSG_REMOVELENSLAYER, reinterpret_cast<void*>(owner)), UDIRC_OK);
+    EXPECT_EQ(backEnd->log->Only(UDIMSG_REMOVELENSLAYER).size(), 2u);
+    EXPECT_EQ(filter.CanDoEffect(kEffectSymbolReference, nullptr), 1);
+}
+
+// The copy that carries the tint is made for the width at which the child draws the image, unless the preference
+// asks for the full size.
+TEST(TintFilter, CopiesAnImageAtTheSizeItIsDrawnUnlessAskedForFullScale) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(Picture(40, 40, {250, 120, 20})).get()));
+    image->levels.emplace_back(UDIIMGCreateLevel(RasterOf(Picture(10, 10, {250, 120, 20})).release(), nullptr));
+    tagRECT rect{0, 400, 400, 0};
+    for (const bool fullScale : {false, true}) {
+        SCOPED_TRACE(fullScale);
+        const ScopedPreference preference(u"Tint/ApplyBitmapTintFullScale", fullScale ? u"1" : u"0");
+        CTintFilter filter(kInvert);
+        auto* backEnd = new RecordingBackEnd;
+        backEnd->script.Answer(kReqConvertsImageColors, 1).AnswerWith(UDIREQ_BITMAPDEVSIZE, tagSIZE{10, 10});
+        using Copy = std::pair<int32_t, uint32_t>;  // width and fixed-resolution flag
+        std::optional<Copy> arrived;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_IMAGE) {
+                const UDIIMG* copy = PayloadOf<UDIMSG_IMAGE>(payload)->image;
+                arrived = {RIPGetWidth(UDIIMGGetBaseImage(copy)), copy->flags & kImageFixedResolution};
+            }
+        };
+        filter.InsertChildPort(backEnd);
+        ASSERT_EQ(
+            UDIDrawImage(&filter, nullptr, image.get(), kImageKindOrdinary, &rect, nullptr, &rect, &rect, 0, nullptr),
+            UDIRC_OK);
+        ASSERT_TRUE(arrived);
+        const Copy expected = fullScale ? Copy{40, 0} : Copy{10, kImageFixedResolution};
+        EXPECT_EQ(*arrived, expected);
     }
 }
 
