@@ -1,6 +1,7 @@
 // The filters that stand in for global transforms and tints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -15,12 +16,14 @@
 #include "support/fills.h"
 #include "support/images.h"
 #include "support/meshes.h"
+#include "support/platform/host.h"
 #include "support/platform/rasters.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/object_properties.h"
 #include "vekgfx/image.h"
 #include "vekgfx/port.h"
+#include "vekplatform/color/convert.h"
 #include "vekplatform/curve/subpaths.h"
 #include "vekplatform/math/rect.h"
 #include "vekplatform/raster/image.h"
@@ -696,6 +699,33 @@ TEST(TintFilter, AnImageCutDownToTheBoundsStaysWhereItsMatrixPutIt) {
     EXPECT_EQ(*placed, bounds);
 }
 
+// Only an image more than half again as large as what the bounds show of it is cut down before it is tinted.
+TEST(TintFilter, CutsDownOnlyAnImageMuchLargerThanWhatShows) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(Picture(30, 40, {250, 120, 20})).get()));
+    const TINT inks{
+        .kind = TintKind::Invert, .color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0), .amount = TINT::kFullAmount};
+    tagRECT rect{0, 400, 300, 0};
+    // 300 x 400 over 200 x 400 is exactly 1.5.
+    for (const auto& [shownRight, cut] : {std::pair{201, false}, {200, false}, {199, true}}) {
+        SCOPED_TRACE(shownRight);
+        const tagRECT bounds{0, 400, shownRight, 0};
+        auto tints = std::make_unique<TINT_LIST>();
+        TNTAddTintToListEnd(tints.get(), TNTCopyTint(&inks));
+        CTintFilter filter(std::move(tints), &bounds);
+        auto* backEnd = new RecordingBackEnd;
+        int32_t width = 0;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_IMAGE)
+                width = RIPGetWidth(UDIIMGGetBaseImage(PayloadOf<UDIMSG_IMAGE>(payload)->image));
+        };
+        filter.InsertChildPort(backEnd);
+        ASSERT_EQ(
+            UDIDrawImage(&filter, nullptr, image.get(), kImageKindOrdinary, &rect, nullptr, nullptr, &rect, 0, nullptr),
+            UDIRC_OK);
+        EXPECT_EQ(width < 30, cut) << width;
+    }
+}
+
 TEST(TintFilter, TintsAHatchOnlyWhenTheChildDrawsItWhole) {
     TOV_FILL hatch = MakeFill(TovFillType::Hatch);
     hatch.GetHatch().background = kOrange;
@@ -756,6 +786,100 @@ TEST(TintFilter, AStylesOwnFillAndOutlineOfNoneTakeThePlaceOfTheGroups) {
             EXPECT_EQ(arrived.outline->color, kInverse);
         }
     }
+}
+
+TEST(TintFilter, AsksTheChildForSymbolsOnceItsLastTintIsGone) {
+    CTintFilter filter(kInvert);
+    auto* backEnd = new RecordingBackEnd;
+    backEnd->script.Accept({kEffectSymbolReference});
+    filter.InsertChildPort(backEnd);
+    EXPECT_EQ(filter.CanDoEffect(kEffectSymbolReference, nullptr), 0);
+    for (const uintptr_t owner : {8, 7})
+        EXPECT_EQ(filter.ObjectConductor(UDIMSG_REMOVELENSLAYER, reinterpret_cast<void*>(owner)), UDIRC_OK);
+    EXPECT_EQ(backEnd->log->Only(UDIMSG_REMOVELENSLAYER).size(), 2u);
+    EXPECT_EQ(filter.CanDoEffect(kEffectSymbolReference, nullptr), 1);
+}
+
+// The copy that carries the tint is made for the width at which the child draws the image, unless the preference
+// asks for the full size.
+TEST(TintFilter, CopiesAnImageAtTheSizeItIsDrawnUnlessAskedForFullScale) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(Picture(40, 40, {250, 120, 20})).get()));
+    image->levels.emplace_back(UDIIMGCreateLevel(RasterOf(Picture(10, 10, {250, 120, 20})).release(), nullptr));
+    tagRECT rect{0, 400, 400, 0};
+    for (const bool fullScale : {false, true}) {
+        SCOPED_TRACE(fullScale);
+        const ScopedPreference preference(u"Tint/ApplyBitmapTintFullScale", fullScale ? u"1" : u"0");
+        CTintFilter filter(kInvert);
+        auto* backEnd = new RecordingBackEnd;
+        backEnd->script.Answer(kReqConvertsImageColors, 1).AnswerWith(UDIREQ_BITMAPDEVSIZE, tagSIZE{10, 10});
+        using Copy = std::pair<int32_t, uint32_t>;  // width and fixed-resolution flag
+        std::optional<Copy> arrived;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_IMAGE) {
+                const UDIIMG* copy = PayloadOf<UDIMSG_IMAGE>(payload)->image;
+                arrived = {RIPGetWidth(UDIIMGGetBaseImage(copy)), copy->flags & kImageFixedResolution};
+            }
+        };
+        filter.InsertChildPort(backEnd);
+        ASSERT_EQ(
+            UDIDrawImage(&filter, nullptr, image.get(), kImageKindOrdinary, &rect, nullptr, &rect, &rect, 0, nullptr),
+            UDIRC_OK);
+        ASSERT_TRUE(arrived);
+        const Copy expected = fullScale ? Copy{40, 0} : Copy{10, kImageFixedResolution};
+        EXPECT_EQ(*arrived, expected);
+    }
+}
+
+// A simple text goes on with its box, which the ports below measure it by.
+TEST(TintFilter, ASimpleTextKeepsItsBox) {
+    tagRECT measured{};
+    const TOV_FILL fill(kOrange);
+    DISPATTRIB bundle(&fill, nullptr);
+    const CGlbChar letter{u'H'};
+    const tagPOINT position{0, 0};
+    tagRECT box{100, 700, 500, 200};
+    {
+        const udi::PortPtr port(UDICreatePort(UDIPORT_BBOX, &measured, {}));
+        port->InsertChildPort(new CTintFilter(kInvert));
+        EXPECT_EQ(UDISimpleWideText(port.get(), &bundle, 0, 0, 600, 0, nullptr, &position, &letter, 1, &box), UDIRC_OK);
+    }
+    EXPECT_EQ(measured, box);
+}
+
+// Only the mesh's patches are tinted, so a filter below that would make them anew from its model gets none: a colour
+// correction would otherwise draw the mesh untinted.
+TEST(TintFilter, AMeshIsTintedAlsoAboveAColourCorrection) {
+    auto* backEnd = new RecordingBackEnd;
+    backEnd->script.Refuse({UDIEFFECT_COLORCONVERSION}).AnswerWith(UDIREQ_GETCOLORCONTEXT, &DefaultContext());
+    std::vector<CLR_COLORSPEC> arrived;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        const auto* drawing = id == UDIMSG_MESHOBJECT
+                                  ? dynamic_cast<const CMeshDrawing*>(static_cast<const UDI_MESHOBJECTDATA*>(payload))
+                                  : nullptr;
+        if (drawing && drawing->renderMesh) {
+            const auto colors = drawing->renderMesh->GetClrs();
+            arrived.assign(colors.begin(), colors.end());
+        }
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, udi::PortColorContext(WideGamutContext())));
+    ASSERT_TRUE(port->GetFilter(UDIPORT_COLORCORRECTION));
+    // Where a lens painter puts the filters of a glass lens: above the colour correction.
+    port->IUDI::InsertChildPort(new CTintFilter(kInvert));
+    ASSERT_EQ(port->GetChildPort()->GetChildPort(), port->GetFilter(UDIPORT_COLORCORRECTION));
+
+    const VekCrv::RectanglePath contour = VekCrv::BuildRectangle(tagRECT{0, 1000, 1000, 0});
+    const WCoonsPatchMesh white = MeshOver(contour, {1, 1});
+    tagRECT box{0, 1000, 1000, 0};
+    const TOV_FILL noFill;
+    DISPATTRIB bundle(&noFill, nullptr);
+    ASSERT_EQ(Send(*port, CMeshDrawing(&bundle, RenderFormOf(white).get(), &white, contour, &box)), UDIRC_OK);
+    ASSERT_FALSE(arrived.empty());
+    const auto isDark = [](const CLR_COLORSPEC& color) {
+        CLR_COLORSPEC rgb;
+        return WClrConvert::ConvertColorSpec(rgb, ClrColorType::Rgb, color, DefaultContext()) &&
+               rgb.GetRed() + rgb.GetGreen() + rgb.GetBlue() < 60;
+    };
+    EXPECT_TRUE(std::ranges::all_of(arrived, isDark));
 }
 
 TEST(TintFilter, InvertsAWholeSceneOnSkia) {

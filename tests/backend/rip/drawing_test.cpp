@@ -1,4 +1,5 @@
 // Shapes, clips, fills and text on the colour raster port.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -301,6 +302,23 @@ TEST(RasterFills, GlassLensTintsWhatLiesBelowIt) {
         return inside ? (x < 8 ? Rgba{0, 255, 255} : kBlack) : (x < 8 ? kRed : kWhite);
     });
     EXPECT_TRUE(PicturesMatch(port.Pixels(), expected));
+}
+
+// A shape of which the clip leaves nothing changes no pixel and is a success, whatever its fill or lens.
+TEST(RasterFills, AShapeOutsideTheClipIsASuccess) {
+    const TOV_FILL uniform(Spec(kRed));
+    const TOV_FILL fountain = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    TOV_LENS glass{.kind = LensKind::Glass};
+    glass.glass = {TintKind::Invert, 1000, Spec(kBlack)};
+    const std::pair<const TOV_FILL*, const TOV_LENS*> cases[] = {
+        {&uniform, nullptr}, {&fountain, nullptr}, {nullptr, &glass}};
+    for (const auto& [fill, lens] : cases) {
+        RasterPort port(32, 32);
+        PushClip(port.BackEnd(), Grid::Box(0, 0, 8, 8));
+        EXPECT_EQ(DrawShape(&port.BackEnd(), Grid::Box(16, 16, 30, 30), fill, nullptr, lens), UDIRC_OK);
+        const Picture picture = port.Pixels();
+        EXPECT_TRUE(std::ranges::all_of(picture.pixels, [](const Rgba& pixel) { return pixel == kWhite; }));
+    }
 }
 
 TEST(RasterFills, MarksShowOnlyForDisplay) {

@@ -641,7 +641,7 @@ std::vector<support::RecordedMessage> PlayedRectangles(const std::vector<uint8_t
 }
 
 /// A hatch over a vector pattern: `fillType` is the pattern's type, `lines` the number of line families.
-void HatchBundle(Bytes& b, uint16_t fillType, uint32_t lines) {
+void HatchBundle(Bytes& b, uint16_t fillType, uint32_t lines, bool hasBackground = true) {
     b.U8(1);
     Commands::Tag(b, 1, [&](Bytes& f) {
         f.U16(fillType);
@@ -661,7 +661,10 @@ void HatchBundle(Bytes& b, uint16_t fillType, uint32_t lines) {
     Commands::Tag(b, 2, [](Bytes& m) { m.U16(1); });
     Commands::Tag(b, 4, [&](Bytes& h) {
         h.U16(2).F64(1).F64(0).F64(0).F64(1).F64(100).F64(200);
-        h.U8(1).U16(1);  // background: colour 1
+        if (hasBackground)
+            h.U8(1).U16(1);  // background: colour 1
+        else
+            h.U8(0);
         h.U16(1).U32(TOV_HATCHFILL::kOriginFollowsMatrix).F64(2.0).F64(0.5);
         for (int i = 0; i < 64; ++i)
             h.U16(i == 0 ? u'H' : 0);
@@ -707,6 +710,10 @@ TEST(ClassicShapes, HatchesReplaceTheirPatternAndKeepTheirLines) {
     const auto empty = PlayedRectangles(WideRectangleFile([](Bytes& b) { HatchBundle(b, 10, 0); }));
     ASSERT_EQ(empty.size(), 1u) << "a hatch without lines is accepted";
     EXPECT_TRUE(empty[0].fill && empty[0].fill->GetHatch().lines.empty());
+    const auto bare = PlayedRectangles(WideRectangleFile([](Bytes& b) { HatchBundle(b, 10, 1, false); }));
+    ASSERT_EQ(bare.size(), 1u) << "a hatch without a background reads its screen next";
+    EXPECT_TRUE(bare[0].fill && bare[0].fill->GetHatch().background.IsInvalid());
+    EXPECT_EQ(bare[0].fill->GetHatch().lines.size(), 1u);
     EXPECT_TRUE(PlayedRectangles(WideRectangleFile([](Bytes& b) { HatchBundle(b, 1, 1); })).empty())
         << "only a vector pattern turns into a hatch";
 }
@@ -1024,6 +1031,15 @@ TEST(ClassicShapes, WideLensesAndContainersComeBackWithTheirParts) {
         Commands::Tag(b, 1, [](Bytes& t) { t.I16(9).U8(1); });
         Commands::EndTags(b);
     };
+    // Records of nothing but their end tag.
+    const auto bareLens = [](Bytes& b) {
+        b.U8(0x04);
+        Commands::EndTags(b);
+    };
+    const auto bareContainer = [](Bytes& b) {
+        b.U8(0x10);
+        Commands::EndTags(b);
+    };
     classic_test::ViewerPort port;
     std::vector<TOV_CONTAINER> containers;
     port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
@@ -1031,10 +1047,11 @@ TEST(ClassicShapes, WideLensesAndContainersComeBackWithTheirParts) {
             containers.push_back(*static_cast<UDI_RECTANGLE*>(payload)->attrib->container);
     };
     for (const auto& bundle : {std::function<void(Bytes&)>(glass), std::function<void(Bytes&)>(transparency),
-                               std::function<void(Bytes&)>(container)})
+                               std::function<void(Bytes&)>(container), std::function<void(Bytes&)>(bareLens),
+                               std::function<void(Bytes&)>(bareContainer)})
         ASSERT_EQ(classic_test::PlayWhole(WideRectangleFile(bundle), port), UDIRC_OK);
     const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
-    ASSERT_EQ(rectangles.size(), 3u);
+    ASSERT_EQ(rectangles.size(), 5u);
     ASSERT_TRUE(rectangles[0].lens && rectangles[1].lens);
     const TOV_LENS& tint = *rectangles[0].lens;
     EXPECT_EQ(tint.kind, LensKind::Glass);
@@ -1050,10 +1067,16 @@ TEST(ClassicShapes, WideLensesAndContainersComeBackWithTheirParts) {
     EXPECT_EQ(bitmap.bitmap.fill->GetType(), TovFillType::Uniform);
     EXPECT_EQ(bitmap.bitmap.endPercent, 90.0);
     EXPECT_EQ(bitmap.bitmap.mergeMode, 5u);
-    ASSERT_EQ(containers.size(), 1u);
+    ASSERT_EQ(containers.size(), 2u);
     EXPECT_EQ(reinterpret_cast<intptr_t>(containers[0].content), 9);
     EXPECT_EQ(containers[0].hostFlag, 1u);
     EXPECT_EQ(containers[0].drawsShape, 1u);
+    ASSERT_TRUE(rectangles[3].lens);
+    EXPECT_EQ(rectangles[3].lens->kind, LensKind::None);
+    EXPECT_EQ(rectangles[3].lens->paintBackground, 1u);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(containers[1].content), 0);
+    EXPECT_EQ(containers[1].hostFlag, 0u);
+    EXPECT_EQ(containers[1].drawsShape, 1u);
 
     // Lenses that the form does not hold, and parts out of order, fail their records.
     for (const auto& refused :
