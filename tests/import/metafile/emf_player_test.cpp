@@ -834,6 +834,33 @@ TEST(EmfPlayer, ShapesAndPathsCarryTheirNodeBytes) {
     ExpectNear(curves[0].points[5], Mapping{}({60, 50}), "the next figure starts at the current position");
 }
 
+// The corner size of a rounded rectangle is that of the ellipse whose quarters round it, limited to the box.
+TEST(EmfPlayer, RoundedCornersAreQuartersOfTheirCornerEllipse) {
+    const struct {
+        const char* name;
+        std::vector<int32_t> record;  // box left, top, right, bottom, corner width and height
+        std::vector<tagPOINT> ends;   // of the top side and of the right side
+    } cases[] = {
+        {"corners of half their size", {0, 0, 100, 50, 20, 10}, {{10, 0}, {90, 0}, {100, 5}, {100, 45}}},
+        {"a box given the other way round", {100, 50, 0, 0, 20, 10}, {{10, 0}, {90, 0}, {100, 5}, {100, 45}}},
+        {"ends of half circles", {0, 0, 200, 50, 50, 50}, {{25, 0}, {175, 0}, {200, 25}, {200, 25}}},
+        {"an ellipse larger than the box", {0, 0, 100, 50, 300, -80}, {{50, 0}, {50, 0}, {100, 25}, {100, 25}}},
+    };
+    for (const auto& c : cases) {
+        EmfBuilder emf;
+        emf.Begin(kRoundRect);
+        for (const int32_t field : c.record)
+            emf.I32(field);
+        emf.End();
+        const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << c.name;
+        ASSERT_EQ(curves[0].points.size(), 17u) << c.name;
+        const std::vector<tagPOINT> ends{Logical(curves[0].points[0]), Logical(curves[0].points[1]),
+                                         Logical(curves[0].points[4]), Logical(curves[0].points[5])};
+        EXPECT_EQ(ends, c.ends) << c.name;
+    }
+}
+
 // In the mask phase of the idiom the closed shapes become the mask, mapped like any shape; the others are drawn.
 TEST(EmfPlayer, TheMaskIsMadeOfClosedShapesInDocumentUnits) {
     struct Case {
