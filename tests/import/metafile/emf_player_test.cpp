@@ -834,6 +834,50 @@ TEST(EmfPlayer, ShapesAndPathsCarryTheirNodeBytes) {
     ExpectNear(curves[0].points[5], Mapping{}({60, 50}), "the next figure starts at the current position");
 }
 
+// The brush fills the closed shapes and no line, whether it comes alone or with others.
+TEST(EmfPlayer, OnlyClosedShapesAreFilled) {
+    const struct {
+        const char* name;
+        std::function<void(EmfBuilder&)> record;
+        bool filled;
+    } cases[] = {
+        {"a polyline",
+         [](EmfBuilder& e) {
+             AddPoly(e, kPolyline, {{0, 0}, {10, 0}, {10, 10}});
+         },
+         false},
+        {"a curve",
+         [](EmfBuilder& e) {
+             AddPoly(e, kPolyBezier, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+         },
+         false},
+        {"16-bit polylines",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolyline16, {3, 3}, {{0, 0}, {10, 0}, {10, 10}, {20, 20}, {30, 20}, {30, 30}});
+         },
+         false},
+        {"a polygon",
+         [](EmfBuilder& e) {
+             AddPoly(e, kPolygon, {{0, 0}, {10, 0}, {10, 10}});
+         },
+         true},
+        {"16-bit polygons",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolygon16, {3, 3}, {{0, 0}, {10, 0}, {10, 10}, {20, 20}, {30, 20}, {30, 30}});
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        EmfBuilder emf;
+        c.record(emf);
+        const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << c.name;
+        ASSERT_TRUE(curves[0].fill) << c.name;
+        EXPECT_EQ(curves[0].fill->GetType() != TovFillType::None, c.filled) << c.name;
+        EXPECT_TRUE(curves[0].outline) << c.name;
+    }
+}
+
 // The corner size of a rounded rectangle is that of the ellipse whose quarters round it, limited to the box.
 TEST(EmfPlayer, RoundedCornersAreQuartersOfTheirCornerEllipse) {
     const struct {

@@ -138,7 +138,8 @@ uint32_t Player::DrawPolyPoly(const Record& record) {
         return MapAndPushClip(m_shape);
     if (m_inPath)
         return kPlayed;
-    return SendShape(m_shape, true, true);
+    // Lines are drawn with the pen alone, however many there are.
+    return SendShape(m_shape, closed, true);
 }
 
 uint32_t Player::DrawRectangleRecord(const Record& record) {
