@@ -668,6 +668,7 @@ void AddPolyPoly(EmfBuilder& emf, uint32_t type, std::initializer_list<uint32_t>
 
 constexpr uint32_t kPolyBezier = 2;
 constexpr uint32_t kPolyLineTo = 6;
+constexpr uint32_t kPolyPolyline = 7;
 constexpr uint32_t kPolyPolygon = 8;
 constexpr uint32_t kRoundRect = 44;
 constexpr uint32_t kArc = 45;
@@ -721,6 +722,11 @@ TEST(EmfPlayer, ShapesAndPathsCarryTheirNodeBytes) {
         {"16-bit polylines stay open",
          [](EmfBuilder& e) {
              AddPolyPoly(e, kPolyPolyline16, {2, 2}, {{0, 0}, {10, 0}, {20, 20}, {30, 20}});
+         },
+         {{0x04, 0x44, 0x04, 0x44}}},
+        {"32-bit polylines are drawn as the 16-bit ones",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolyline, {2, 2}, {{0, 0}, {10, 0}, {20, 20}, {30, 20}});
          },
          {{0x04, 0x44, 0x04, 0x44}}},
         {"a rectangle",
@@ -854,6 +860,11 @@ TEST(EmfPlayer, OnlyClosedShapesAreFilled) {
         {"16-bit polylines",
          [](EmfBuilder& e) {
              AddPolyPoly(e, kPolyPolyline16, {3, 3}, {{0, 0}, {10, 0}, {10, 10}, {20, 20}, {30, 20}, {30, 30}});
+         },
+         false},
+        {"32-bit polylines",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolyline, {3, 3}, {{0, 0}, {10, 0}, {10, 10}, {20, 20}, {30, 20}, {30, 30}});
          },
          false},
         {"a polygon",

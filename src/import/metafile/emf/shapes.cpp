@@ -118,7 +118,7 @@ uint32_t Player::DrawPolyPoly(const Record& record) {
     PathBuffer& target = m_inPath && !MaskTakesShape() ? m_path : m_shape;
     if (&target == &m_shape)
         m_shape.Clear();
-    const bool closed = record.type != EMR_POLYPOLYLINE16;
+    const bool closed = record.type != EMR_POLYPOLYLINE && record.type != EMR_POLYPOLYLINE16;
     size_t next = 0;
     for (const uint32_t count : counts) {
         if (count > points.size() - next)
