@@ -668,6 +668,7 @@ void AddPolyPoly(EmfBuilder& emf, uint32_t type, std::initializer_list<uint32_t>
 
 constexpr uint32_t kPolyBezier = 2;
 constexpr uint32_t kPolyLineTo = 6;
+constexpr uint32_t kPolyPolyline = 7;
 constexpr uint32_t kPolyPolygon = 8;
 constexpr uint32_t kRoundRect = 44;
 constexpr uint32_t kArc = 45;
@@ -721,6 +722,11 @@ TEST(EmfPlayer, ShapesAndPathsCarryTheirNodeBytes) {
         {"16-bit polylines stay open",
          [](EmfBuilder& e) {
              AddPolyPoly(e, kPolyPolyline16, {2, 2}, {{0, 0}, {10, 0}, {20, 20}, {30, 20}});
+         },
+         {{0x04, 0x44, 0x04, 0x44}}},
+        {"32-bit polylines are drawn as the 16-bit ones",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolyline, {2, 2}, {{0, 0}, {10, 0}, {20, 20}, {30, 20}});
          },
          {{0x04, 0x44, 0x04, 0x44}}},
         {"a rectangle",
@@ -832,6 +838,82 @@ TEST(EmfPlayer, ShapesAndPathsCarryTheirNodeBytes) {
     ASSERT_EQ(curves[0].points.size(), 7u);
     ExpectNear(curves[0].points[4], Mapping{}({50, 50}), "the closing node");
     ExpectNear(curves[0].points[5], Mapping{}({60, 50}), "the next figure starts at the current position");
+}
+
+// The brush fills the closed shapes and no line, whether it comes alone or with others.
+TEST(EmfPlayer, OnlyClosedShapesAreFilled) {
+    const struct {
+        const char* name;
+        std::function<void(EmfBuilder&)> record;
+        bool filled;
+    } cases[] = {
+        {"a polyline",
+         [](EmfBuilder& e) {
+             AddPoly(e, kPolyline, {{0, 0}, {10, 0}, {10, 10}});
+         },
+         false},
+        {"a curve",
+         [](EmfBuilder& e) {
+             AddPoly(e, kPolyBezier, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+         },
+         false},
+        {"16-bit polylines",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolyline16, {3, 3}, {{0, 0}, {10, 0}, {10, 10}, {20, 20}, {30, 20}, {30, 30}});
+         },
+         false},
+        {"32-bit polylines",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolyline, {3, 3}, {{0, 0}, {10, 0}, {10, 10}, {20, 20}, {30, 20}, {30, 30}});
+         },
+         false},
+        {"a polygon",
+         [](EmfBuilder& e) {
+             AddPoly(e, kPolygon, {{0, 0}, {10, 0}, {10, 10}});
+         },
+         true},
+        {"16-bit polygons",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolygon16, {3, 3}, {{0, 0}, {10, 0}, {10, 10}, {20, 20}, {30, 20}, {30, 30}});
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        EmfBuilder emf;
+        c.record(emf);
+        const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << c.name;
+        ASSERT_TRUE(curves[0].fill) << c.name;
+        EXPECT_EQ(curves[0].fill->GetType() != TovFillType::None, c.filled) << c.name;
+        EXPECT_TRUE(curves[0].outline) << c.name;
+    }
+}
+
+// The corner size of a rounded rectangle is that of the ellipse whose quarters round it, limited to the box.
+TEST(EmfPlayer, RoundedCornersAreQuartersOfTheirCornerEllipse) {
+    const struct {
+        const char* name;
+        std::vector<int32_t> record;  // box left, top, right, bottom, corner width and height
+        std::vector<tagPOINT> ends;   // of the top side and of the right side
+    } cases[] = {
+        {"corners of half their size", {0, 0, 100, 50, 20, 10}, {{10, 0}, {90, 0}, {100, 5}, {100, 45}}},
+        {"a box given the other way round", {100, 50, 0, 0, 20, 10}, {{10, 0}, {90, 0}, {100, 5}, {100, 45}}},
+        {"ends of half circles", {0, 0, 200, 50, 50, 50}, {{25, 0}, {175, 0}, {200, 25}, {200, 25}}},
+        {"an ellipse larger than the box", {0, 0, 100, 50, 300, -80}, {{50, 0}, {50, 0}, {100, 25}, {100, 25}}},
+    };
+    for (const auto& c : cases) {
+        EmfBuilder emf;
+        emf.Begin(kRoundRect);
+        for (const int32_t field : c.record)
+            emf.I32(field);
+        emf.End();
+        const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << c.name;
+        ASSERT_EQ(curves[0].points.size(), 17u) << c.name;
+        const std::vector<tagPOINT> ends{Logical(curves[0].points[0]), Logical(curves[0].points[1]),
+                                         Logical(curves[0].points[4]), Logical(curves[0].points[5])};
+        EXPECT_EQ(ends, c.ends) << c.name;
+    }
 }
 
 // In the mask phase of the idiom the closed shapes become the mask, mapped like any shape; the others are drawn.

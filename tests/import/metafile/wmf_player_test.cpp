@@ -343,6 +343,33 @@ TEST(WmfPlayer, EllipsesPiesAndChordsLieOnTheEllipse) {
     }
 }
 
+// The corner size of a rounded rectangle is that of the ellipse whose quarters round it, limited to the box.
+TEST(WmfPlayer, RoundedCornersAreQuartersOfTheirCornerEllipse) {
+    constexpr uint16_t kRoundRect = 0x061C;
+    const struct {
+        const char* name;
+        std::vector<int32_t> params;  // corner height and width, box bottom, right, top, left
+        std::vector<tagPOINT> ends;   // of the top side and of the right side
+    } cases[] = {
+        {"corners of half their size", {10, 20, 50, 100, 0, 0}, {{10, 0}, {90, 0}, {100, 5}, {100, 45}}},
+        {"ends of half circles", {50, 50, 50, 200, 0, 0}, {{25, 0}, {175, 0}, {200, 25}, {200, 25}}},
+        {"an ellipse larger than the box", {-80, 300, 50, 100, 0, 0}, {{50, 0}, {50, 0}, {100, 25}, {100, 25}}},
+    };
+    for (const auto& c : cases) {
+        WmfBuilder wmf;
+        wmf.Record(kSetMapMode, {MM_LOMETRIC});
+        wmf.Record(kRoundRect, c.params, {});
+        const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << c.name;
+        ASSERT_EQ(curves[0].points.size(), 17u) << c.name;
+        // One logical unit is one document unit here, with y turned over.
+        std::vector<tagPOINT> ends;
+        for (const size_t node : {0, 1, 4, 5})
+            ends.push_back({curves[0].points[node].x, 99900 - curves[0].points[node].y});
+        EXPECT_EQ(ends, c.ends) << c.name;
+    }
+}
+
 TEST(WmfPlayer, LinesCollectUntilTheNextMoveOrSelection) {
     WmfBuilder wmf;
     wmf.Record(kCreatePen, {PS_SOLID, 1, 0, 0xFF, 0});

@@ -129,6 +129,7 @@ uint32_t Player::PlayRecord(const Record& record) {
         case EMR_MOVETOEX:
         case EMR_LINETO: return AddFigurePoints(record);
         case EMR_POLYPOLYGON:
+        case EMR_POLYPOLYLINE:
         case EMR_POLYPOLYLINE16:
         case EMR_POLYPOLYGON16: return DrawPolyPoly(record);
         case EMR_SETWINDOWEXTEX:

@@ -118,7 +118,7 @@ uint32_t Player::DrawPolyPoly(const Record& record) {
     PathBuffer& target = m_inPath && !MaskTakesShape() ? m_path : m_shape;
     if (&target == &m_shape)
         m_shape.Clear();
-    const bool closed = record.type != EMR_POLYPOLYLINE16;
+    const bool closed = record.type != EMR_POLYPOLYLINE && record.type != EMR_POLYPOLYLINE16;
     size_t next = 0;
     for (const uint32_t count : counts) {
         if (count > points.size() - next)
@@ -138,7 +138,8 @@ uint32_t Player::DrawPolyPoly(const Record& record) {
         return MapAndPushClip(m_shape);
     if (m_inPath)
         return kPlayed;
-    return SendShape(m_shape, true, true);
+    // Lines are drawn with the pen alone, however many there are.
+    return SendShape(m_shape, closed, true);
 }
 
 uint32_t Player::DrawRectangleRecord(const Record& record) {
@@ -180,26 +181,7 @@ uint32_t Player::DrawRoundRect(const Record& record) {
         return kBadInput;
     if (MaskSkipsShapes())
         return kPlayed;
-    const tagRECT box = OrderedRect(round.rclBox);
-    const int64_t a = std::llabs(int64_t{round.szlCorner.cx});
-    const int64_t b = std::llabs(int64_t{round.szlCorner.cy});
-    const int64_t w = int64_t{box.right} - box.left;
-    const int64_t h = int64_t{box.bottom} - box.top;
-    const int64_t p = 9 * a / 20;
-    const int64_t q = 9 * b / 20;
-    const struct {
-        int64_t x, y;
-        NODETYPE type;
-    } nodes[] = {
-        {a, 0, kNodeMoveClosed},  {w - a, 0, kNodeLine}, {w - p, 0, kNodeControl}, {w, q, kNodeControl},
-        {w, b, kNodeCurve},       {w, h - b, kNodeLine}, {w, h - q, kNodeControl}, {w - p, h, kNodeControl},
-        {w - a, h, kNodeCurve},   {a, h, kNodeLine},     {p, h, kNodeControl},     {0, h - q, kNodeControl},
-        {0, h - b, kNodeCurve},   {0, b, kNodeLine},     {0, q, kNodeControl},     {p, 0, kNodeControl},
-        {a, 0, kNodeCurveClosed},
-    };
-    m_shape.Clear();
-    for (const auto& node : nodes)
-        m_shape.Add({vek::Saturate<int32_t>(box.left + node.x), vek::Saturate<int32_t>(box.top + node.y)}, node.type);
+    MakeRoundRect(m_shape, round.rclBox, round.szlCorner.cx, round.szlCorner.cy);
     if (MaskTakesShape())
         return MapAndPushClip(m_shape);
     return SendShape(m_shape, true, true);

@@ -24,6 +24,7 @@
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/font/style_bits.h"
 #include "vekplatform/host/environment.h"
+#include "vekplatform/math/device_rect.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
 #include "vekplatform/raster/dib.h"
@@ -662,6 +663,32 @@ void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end) {
         point = {vek::Round<int32_t>((point.x + kArcRadius) * sx + box.left),
                  vek::Round<int32_t>((point.y + kArcRadius) * sy + box.top)};
     }
+}
+
+void MakeRoundRect(PathBuffer& shape, const tagRECT& box, int64_t cornerWidth, int64_t cornerHeight) {
+    const tagRECT ordered = OrderedRect(box);
+    const int64_t w = int64_t{ordered.right} - ordered.left;
+    const int64_t h = int64_t{ordered.bottom} - ordered.top;
+    // The record gives the corner ellipse's size, so its radii are half of it.
+    const int64_t a = std::min<int64_t>(std::llabs(cornerWidth), w) / 2;
+    const int64_t b = std::min<int64_t>(std::llabs(cornerHeight), h) / 2;
+    // 0.55 of a radius from where each corner begins, as a quarter circle's controls lie.
+    const int64_t p = 9 * a / 20;
+    const int64_t q = 9 * b / 20;
+    const struct {
+        int64_t x, y;
+        NODETYPE type;
+    } nodes[] = {
+        {a, 0, kNodeMoveClosed},  {w - a, 0, kNodeLine}, {w - p, 0, kNodeControl}, {w, q, kNodeControl},
+        {w, b, kNodeCurve},       {w, h - b, kNodeLine}, {w, h - q, kNodeControl}, {w - p, h, kNodeControl},
+        {w - a, h, kNodeCurve},   {a, h, kNodeLine},     {p, h, kNodeControl},     {0, h - q, kNodeControl},
+        {0, h - b, kNodeCurve},   {0, b, kNodeLine},     {0, q, kNodeControl},     {p, 0, kNodeControl},
+        {a, 0, kNodeCurveClosed},
+    };
+    shape.Clear();
+    for (const auto& node : nodes)
+        shape.Add({vek::Saturate<int32_t>(ordered.left + node.x), vek::Saturate<int32_t>(ordered.top + node.y)},
+                  node.type);
 }
 
 }  // namespace VekGfx::metafile

@@ -219,6 +219,11 @@ inline constexpr int64_t kFullTurn = 360'000'000;
 /// pieces.
 void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end);
 
+/// The rounded rectangle in `box` whose corners are quarters of an ellipse `cornerWidth` by `cornerHeight`, as a
+/// closed path of 17 nodes that starts at the end of the top left corner. A corner ellipse larger than the box is
+/// limited to it, so that the sides never run backwards.
+void MakeRoundRect(PathBuffer& shape, const tagRECT& box, int64_t cornerWidth, int64_t cornerHeight);
+
 /// The dash pattern of a pen style, in pen widths; empty for the styles without dashes.
 std::span<const uint32_t> DashesOf(uint32_t style);
 

@@ -176,27 +176,7 @@ uint32_t WMFPlayContext::PatBlt(const Record& record) {
 }
 
 uint32_t WMFPlayContext::DrawRoundRect(const Record& record) {
-    const int32_t a = std::abs(int32_t{record.Param(1)});
-    const int32_t b = std::abs(int32_t{record.Param(0)});
-    const tagRECT box = BoxAt(record, 2);
-    const int32_t ka = a * 9 / 20;
-    const int32_t kb = b * 9 / 20;
-    const int32_t w = std::abs(box.right - box.left);
-    const int32_t h = std::abs(box.bottom - box.top);
-    const tagRECT corner = OrderedRect(box);
-    const struct {
-        int32_t x, y;
-        NODETYPE type;
-    } nodes[] = {
-        {a, 0, kNodeMoveClosed},  {w - a, 0, kNodeLine}, {w - ka, 0, kNodeControl}, {w, kb, kNodeControl},
-        {w, b, kNodeCurve},       {w, h - b, kNodeLine}, {w, h - kb, kNodeControl}, {w - ka, h, kNodeControl},
-        {w - a, h, kNodeCurve},   {a, h, kNodeLine},     {ka, h, kNodeControl},     {0, h - kb, kNodeControl},
-        {0, h - b, kNodeCurve},   {0, b, kNodeLine},     {0, kb, kNodeControl},     {ka, 0, kNodeControl},
-        {a, 0, kNodeCurveClosed},
-    };
-    m_shape.Clear();
-    for (const auto& node : nodes)
-        m_shape.Add({corner.left + node.x, corner.top + node.y}, node.type);
+    MakeRoundRect(m_shape, BoxAt(record, 2), record.Param(1), record.Param(0));
     NoteFailure(SendShape(m_shape, true, true));
     return kPlayed;
 }
