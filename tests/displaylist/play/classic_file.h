@@ -256,6 +256,8 @@ public:
     /// A 32-bit page-index entry size other than 16.
     uint16_t pageEntrySize = 16;
     uint16_t procedureEntrySize = 8;
+    /// The layer-index offset of every page-index entry; -1 names none.
+    uint32_t layerIndexOffset = 0xFFFFFFFF;
     /// The header's count of commands, on which progress reports are based.
     uint32_t commandCount = 0;
 
@@ -309,10 +311,14 @@ public:
             index.U16(static_cast<uint16_t>(m_pages.size()));
             for (uint32_t offset : m_pageOffsets) {
                 if (m_wide) {
-                    index.StoredU16(pageEntrySize).StoredU32(offset).StoredU32(0xFFFFFFFF).StoredU32(0).StoredU32(0);
+                    index.StoredU16(pageEntrySize)
+                        .StoredU32(offset)
+                        .StoredU32(layerIndexOffset)
+                        .StoredU32(0)
+                        .StoredU32(0);
                     index.data.resize(index.size() + (pageEntrySize > 16 ? pageEntrySize - 16 : 0), 0xEE);
                 } else {
-                    index.U32(offset).U32(0xFFFFFFFF).U32(0).U32(0);
+                    index.U32(offset).U32(layerIndexOffset).U32(0).U32(0);
                 }
             }
             Chunk(file, "ixpg", index.data);

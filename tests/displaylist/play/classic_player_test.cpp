@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "displaylist/play/classic_file.h"
 #include "displaylist/play/play_support.h"
@@ -173,6 +174,40 @@ TEST(ClassicPlayer, MissingOrUnsetIndicesMeanNoPages) {
         EXPECT_EQ(PlayAll(*player).result, UDIRC_OK);
         tagRECT extent{};
         EXPECT_EQ(player->GetExtents(1, &extent), UDIRC_IOERROR);
+    }
+}
+
+// The start of the file can hold no layer index, so a page that names offset 0 for one has none, as with -1.
+TEST(ClassicPlayer, APageWhoseLayerIndexIsAtOffsetZeroHasNoLayers) {
+    for (const ClassicFile::Form form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        for (const uint32_t offset : {0xFFFFFFFFu, 0u}) {
+            ClassicFile file(form);
+            file.layerIndexOffset = offset;
+            file.Page(StatePage);
+            const auto player = Open(file.Bytes());
+            ASSERT_TRUE(player) << (form == ClassicFile::kWide) << " " << offset;
+            EXPECT_EQ(player->GetPageCount(), 1);
+            EXPECT_EQ(PlayAll(*player).result, UDIRC_OK);
+        }
+    }
+}
+
+TEST(ClassicPlayer, ThePreviewExtentIsThatOfItsChunkInDocumentUnits) {
+    for (const auto& [form, bigEndian, factor] : {std::tuple{ClassicFile::kNarrow, false, 254},
+                                                  {ClassicFile::kNarrow, true, 254},
+                                                  {ClassicFile::kWide, false, 1}}) {
+        ClassicFile file(form, bigEndian);
+        file.Page(StatePage);
+        classic_test::Bytes extent(bigEndian);
+        extent.I32(-3).I32(40).I32(50).I32(-7);
+        file.ReferenceList(23, "xtnt", extent.data);
+        const auto player = Open(file.Bytes());
+        ASSERT_TRUE(player) << factor << " " << bigEndian;
+        tagRECT rect{};
+        ASSERT_EQ(player->GetPreviewExtent(&rect), UDIRC_OK);
+        EXPECT_EQ(rect, (tagRECT{-3 * factor, 40 * factor, 50 * factor, -7 * factor})) << factor << " " << bigEndian;
+        ASSERT_EQ(player->GetExtents(0, &rect), UDIRC_OK);
+        EXPECT_EQ(rect, (tagRECT{0, 1000 * factor, 2000 * factor, 0})) << "the header box stays the page-0 extent";
     }
 }
 
