@@ -30,9 +30,9 @@ UDI_RC CBUDIWriter::WriteTableBox(const udi::TableBox& box) {
     BUDI_TRY(WriteByte(box.matrix ? 1 : 0));
     if (box.matrix)
         BUDI_TRY(WriteMatrix(*box.matrix));
-    const bool filled = box.background && !box.background->IsNone();
-    BUDI_TRY(WriteByte(filled ? 1 : 0));
-    if (filled)
+    // A background of no fill is stored as one, so that the table comes back with the background it was sent.
+    BUDI_TRY(WriteByte(box.background ? 1 : 0));
+    if (box.background)
         BUDI_TRY(WriteFill(*box.background, box.frame, nullptr, nullptr));
     for (const TOV_OUTLINE* border : {box.leftBorder, box.topBorder, box.rightBorder, box.bottomBorder})
         BUDI_TRY(WriteTableBorder(border));

@@ -238,6 +238,29 @@ TEST(ClassicTables, TablesCellsAndExtrusionsComeBackWithTheirValues) {
     EXPECT_EQ(extrude.extrude->hostValue, 9);
 }
 
+// A background is stored whenever one is given, a fill of no kind too, so that it comes back as it was sent.
+TEST(ClassicTables, ABackgroundOfNoFillComesBackAsSent) {
+    Messages sent;
+    const TOV_FILL nothing;
+    ASSERT_EQ(nothing.GetType(), TovFillType::None);
+    sent.table.background = const_cast<TOV_FILL*>(&nothing);
+    sent.cell.background = nullptr;
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    sent.SendTo(*recorder);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    const std::vector<Played> played = PlayTables(bytes);
+    ASSERT_GE(played.size(), 3u);
+    ASSERT_EQ(played[0].id, UDIMSG_BEGINTABLE);
+    ASSERT_TRUE(played[0].background);
+    EXPECT_EQ(played[0].background->GetType(), TovFillType::None);
+    ASSERT_EQ(played[2].id, UDIMSG_BEGINTABLECELL);
+    EXPECT_FALSE(played[2].background);
+}
+
 TEST(ClassicTables, TheShortFormKeepsNoTablesButBeginsItsPage) {
     const Messages sent;
     std::vector<uint8_t> bytes;

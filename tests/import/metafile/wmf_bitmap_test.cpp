@@ -208,6 +208,34 @@ TEST(WmfBitmap, DrawsEachDepthInItsColours) {
     }
 }
 
+// A one-bit bitmap is drawn in the text colour on the background colour whatever the two colours of its table: the
+// darker of them takes the text colour, the lighter the background colour.
+TEST(WmfBitmap, OneBitBitmapsOfAnyTwoColoursTakeTheTextAndBackgroundColours) {
+    constexpr uint16_t kSetTextColor = 0x0209, kSetBkColor = 0x0201;
+    const Rgba yellow{255, 255, 0}, navy{0, 0, 128};
+    const auto rows = support::QuadrantsAt(1).rows;
+    const struct {
+        std::vector<uint32_t> colors;  ///< Of pixels 0 and 1, as stored.
+        Rgba zero, one;
+    } cases[] = {
+        {{0x000000, 0xFFFFFF}, yellow, navy},
+        {{0xFF0000, 0x0000FF}, navy, yellow},  // red, blue
+        {{0x00FF00, 0x200000}, navy, yellow},  // green, a dark red
+    };
+    for (const auto& c : cases) {
+        support::WmfBuilder wmf;
+        wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {20, 40});
+        wmf.Record(kSetTextColor, {0xFFFF, 0x0000}).Record(kSetBkColor, {0x0000, 0x0080});
+        wmf.Record(kDibStretchBlt,
+                   {static_cast<int32_t>(kSourceCopy & 0xFFFF), kSourceCopy >> 16, kSide, kSide, 0, 0, 20, 40, 0, 0},
+                   Packed(1, c.colors, rows));
+        const auto pixels = Draw(wmf.Finish());
+        // Pixels 0 fill the top left square, pixels 1 the rest.
+        EXPECT_LE(support::ColorDistance(pixels.At(8, 15), c.zero), 8) << c.colors[0] << ": " << pixels.At(8, 15);
+        EXPECT_LE(support::ColorDistance(pixels.At(32, 4), c.one), 8) << c.colors[0] << ": " << pixels.At(32, 4);
+    }
+}
+
 // The image inverted onto the page, a one-bit mask anded in, the image inverted again: the second image shows where
 // the mask is black and leaves the first where it is white.
 TEST(WmfBitmap, TheSecondInvertBlitDrawsThroughTheMask) {

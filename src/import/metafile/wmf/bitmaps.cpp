@@ -104,8 +104,9 @@ uint32_t WMFPlayContext::DrawBitmap(const Record& record) {
     if (t.cxSrc == 0 || t.cySrc == 0 || t.cx == 0 || t.cy == 0)
         return kPlayed;
 
-    std::unique_ptr<_RIMAGE, DestroyRaster> raster(
-        RIPCreateImageFromDIB_New(packed.first(layout->bitsOffset), packed.subspan(layout->bitsOffset)));
+    const auto info = packed.first(layout->bitsOffset);
+    const auto bits = packed.subspan(layout->bitsOffset);
+    std::unique_ptr<_RIMAGE, DestroyRaster> raster(RIPCreateImageFromDIB_New(info, bits));
     if (!raster)
         return kBadInput;
     if (maskBlit) {
@@ -115,6 +116,18 @@ uint32_t WMFPlayContext::DrawBitmap(const Record& record) {
                         {t.xSrc, t.ySrc, vek::Saturate<int32_t>(int64_t{t.xSrc} + t.cxSrc),
                          vek::Saturate<int32_t>(int64_t{t.ySrc} + t.cySrc)});
     }
+    if (header.biBitCount == 1 && RIPGetImageType(raster.get()) != kRasterMono) {
+        // A one-bit bitmap is painted in two colours of the device context, whatever its own: the darker of its
+        // colours becomes the drawn pixels.
+        std::unique_ptr<_RIMAGE, DestroyRaster> mono(
+            RIPCreateImageEx(kRasterMono, RIPGetWidth(raster.get()), RIPGetHeight(raster.get()),
+                             RIPGetHRes(raster.get()), RIPGetVRes(raster.get()), kRasterTiled));
+        if (!mono || !RIPCopyDIBtoImage(nullptr, mono.get(), info, bits))
+            return kBadInput;
+        raster = std::move(mono);
+    }
+    // Two-colour images are painted in the text colour on the background colour.
+    const bool oneBit = RIPGetImageType(raster.get()) == kRasterMono;
 
     const MATRIX& matrix = WMFComputeMatrix();
     const tagPOINT p1 = matrix.TransformPoint(tagPOINT{t.x, t.y});
@@ -157,8 +170,6 @@ uint32_t WMFPlayContext::DrawBitmap(const Record& record) {
     if (!image)
         return kNoMemory;
 
-    // One-bit images are painted in the text colour on the background colour.
-    const bool oneBit = header.biBitCount == 1;
     m_fill.Clear();
     m_outline = TOV_OUTLINE{};
     m_outline.type = oneBit ? kOutlineSolid : kOutlineNone;
