@@ -92,6 +92,29 @@ CLP6Segment SubSegment(const CLP6Segment& segment, CLP6Segment::Cut from, CLP6Se
     return MakeSegment({line, types});
 }
 
+double FlatteningError(const CLP6Segment& cubic) {
+    // A chord over a parameter step h lies within h² / 8 of the greatest second derivative, which is six times the
+    // greater second difference of the control points.
+    const size_t edges = (cubic.flatPoints().empty() ? cubic.flatCount : cubic.flatPoints().size()) - 1;
+    const std::array<tagPOINT, 4>& p = cubic.points;
+    const auto bend = [](tagPOINT a, tagPOINT b, tagPOINT c) {
+        return Length(ToVector(a) - 2 * ToVector(b) + ToVector(c));
+    };
+    return 0.75 * std::max(bend(p[0], p[1], p[2]), bend(p[1], p[2], p[3])) / static_cast<double>(edges * edges);
+}
+
+bool IsPartOf(const CLP6Segment& piece, const CLP6Segment& cubic, CLP6Segment::Cut from, CLP6Segment::Cut to,
+              double reach) {
+    if (!piece.isCubic() || !cubic.isCubic() || piece.start() != from.point || piece.end() != to.point)
+        return false;
+    // The cut as it would be written, unrounded. Where two cubics share their ends, they lie apart by at most 4/9 of
+    // the sum of how far their handles do.
+    const CubicBezier part = CubicBezier(cubic.points.data()).Subsection(from.t, to.t);
+    const double first = Length(ToVector(piece.points[1]) - (part.p1 - part.p0 + ToVector(from.point)));
+    const double second = Length(ToVector(piece.points[2]) - (part.p2 - part.p3 + ToVector(to.point)));
+    return (first + second) * 4 / 9 <= reach;
+}
+
 std::span<const CLP6Segment> RealSegments(const CLP6Subpath& subpath) {
     std::span<const CLP6Segment> segments = subpath.segments;
     while (!segments.empty() && segments.back().artificial)

@@ -21,6 +21,15 @@ std::span<const tagPOINT> Polyline(const CLP6Segment& segment, std::vector<tagPO
 /// of a cubic that is flat becomes a line.
 CLP6Segment SubSegment(const CLP6Segment& segment, CLP6Segment::Cut from, CLP6Segment::Cut to);
 
+/// How far the polyline of a cubic can stray from it, at most, but for rounding.
+double FlatteningError(const CLP6Segment& cubic);
+
+/// Whether the cubic `piece` lies within `reach` units, along its whole length, of the part of `cubic` between two
+/// cuts as `SubSegment` writes it. The cuts must be at the piece's ends; it runs backwards when `from` is the later
+/// one.
+bool IsPartOf(const CLP6Segment& piece, const CLP6Segment& cubic, CLP6Segment::Cut from, CLP6Segment::Cut to,
+              double reach);
+
 /// The segments of a ring without its detour.
 std::span<const CLP6Segment> RealSegments(const CLP6Subpath& subpath);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -365,6 +366,37 @@ TEST(Weld, CopiesOfACurvedOutlineLyingOnEachOtherUniteAsOne) {
         ASSERT_EQ(united.answer, 1) << copies;
         EXPECT_TRUE(std::ranges::equal(united.path.points(), alone.path.points())) << copies;
         EXPECT_TRUE(std::ranges::equal(united.path.types(), alone.path.types())) << copies;
+    }
+}
+
+TEST(Weld, UnitingACurvedObjectWithWhatAlreadyHoldsItKeepsTheResult) {
+    // A union writes a cubic that crosses something as parts with rounded points. Each later union holds those parts
+    // against the whole cubic again, here or moved by a unit, which once split the curve anew every time.
+    const Polycurve box = BoxPath(-900000, -900000, -890000, -890000);
+    const std::array<tagPOINT, 3> offsets{{{0, 0}, {1, 0}, {0, -1}}};
+    for (const Polycurve& object : CurvedSelfCrossingPaths()) {
+        for (const tagPOINT offset : offsets) {
+            SCOPED_TRACE(testing::Message()
+                         << object.GetNumPoints() << " nodes, moved by " << offset.x << "," << offset.y);
+            const Polycurve moved = MovedPath(object, offset.x, offset.y);
+            Polycurve united = WeldPaths({box, object}, kClipUnion).path;
+            united = WeldPaths({united, moved}, kClipUnion).path;
+            const int firstCount = united.GetNumPoints();
+            const double firstArea = united.GetArea();
+            for (int round = 2; round <= 8; ++round) {
+                united = WeldPaths({united, round % 2 ? moved : object}, kClipUnion).path;
+                ASSERT_TRUE(HasOnlyClosedRings(united)) << round;
+                // The parts of a cubic that a union cuts are no reason for new nodes.
+                EXPECT_LE(united.GetNumPoints(), firstCount + 16) << round;
+                // Cuts lie on the polylines, which stray from these cubics by up to some hundred units, and a part
+                // is written through its cuts. So where the outline has been cut, it may move by a few units.
+                EXPECT_NEAR(united.GetArea(), firstArea, 16 * united.GetLength()) << round;
+                // What is left is at most a sliver where two sides met at a rounded crossing.
+                const Polycurve left = WeldPaths({object, united}, kClipDifference).path;
+                EXPECT_LE(CRV_NumSubpaths(left.types()), 1) << round;
+                EXPECT_LE(left.GetNumPoints(), 8) << round;
+            }
+        }
     }
 }
 

@@ -635,6 +635,30 @@ TEST_F(AccumulatedArea, ASharedBorderIsNoRowOfCrossings) {
     EXPECT_EQ(Add(Saw(1100, 2000, 900, 1100)), 0) << "These are crossings, and too many.";
 }
 
+TEST_F(AccumulatedArea, ACurvedObjectWeldedAgainAndAgainLeavesSliversAndTheAreaStays) {
+    // The writer adds every object, so one drawn twice at a place, or a unit beside itself, meets its own parts.
+    for (const Polycurve& object : CurvedSelfCrossingPaths()) {
+        for (const int dx : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << object.GetNumPoints() << " nodes, moved by " << dx);
+            CLPReleaseGlobalPath();
+            const Polycurve moved = MovedPath(object, dx, 0);
+            ASSERT_EQ(Add(object), 1);
+            ASSERT_EQ(Add(moved), 1);
+            const int areaCount = CLPGetGlobalPathCount();
+            for (int round = 2; round <= 8; ++round) {
+                const Polycurve& next = round % 2 ? moved : object;
+                // What is left is a sliver where sides met at a rounded crossing, or where the moved copy stands out
+                // by a unit.
+                ASSERT_EQ(Add(next, false), 1) << round;
+                EXPECT_LE(m_out.count, 32) << "The open runs of what is left. " << round;
+                ASSERT_EQ(Add(next), 1) << round;
+                EXPECT_LE(m_out.count, 32) << round;
+                EXPECT_LE(CLPGetGlobalPathCount(), areaCount + 16) << round;
+            }
+        }
+    }
+}
+
 TEST_F(AccumulatedArea, AnAreaThatWouldOutgrowItsRoomStaysAsItIs) {
     const Polycurve first = Saw(7000, -1000, 0, 100);
     ASSERT_EQ(Add(first), 1);

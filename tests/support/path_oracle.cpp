@@ -24,6 +24,45 @@ Polycurve PolygonPath(const std::vector<tagPOINT>& corners) {
     return path;
 }
 
+std::vector<Polycurve> CurvedSelfCrossingPaths() {
+    // Each cubic is given by its two controls, whose nodes are followed by its end.
+    const auto ring = [](const std::vector<tagPOINT>& corners, std::initializer_list<int> ends) {
+        Polycurve path = PolygonPath(corners);
+        for (const int end : ends) {
+            path.types()[end - 2] = vek::kNodeControl;
+            path.types()[end - 1] = vek::kNodeControl;
+            path.types()[end] = vek::WithNodeKind(path.types()[end], vek::kNodeCurveEnd);
+        }
+        return path;
+    };
+    return {ring({{-98288, 106544},
+                  {123360, 123360},
+                  {123360, -228432},
+                  {-229376, 1088},
+                  {-102400, 188400},
+                  {-102400, 8176},
+                  {307200, 4096},
+                  {307200, 8192},
+                  {-512000, -303120}},
+                 {3}),
+            ring({{0, 0}, {400000, 300000}, {400000, -300000}, {0, 0}, {-400000, 300000}, {-400000, -300000}}, {3, 6}),
+            ring({{-300000, -100000},
+                  {500000, 400000},
+                  {-500000, 400000},
+                  {300000, -100000},
+                  {300000, 200000},
+                  {100000, -300000},
+                  {-100000, 500000},
+                  {-300000, 200000}},
+                 {3, 7})};
+}
+
+Polycurve MovedPath(Polycurve path, int dx, int dy) {
+    for (tagPOINT& point : path.points())
+        point = {point.x + dx, point.y + dy};
+    return path;
+}
+
 Polycurve BoxPath(int x0, int y0, int x1, int y1) {
     return PolygonPath({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
 }

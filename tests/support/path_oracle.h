@@ -21,6 +21,13 @@ VekCrv::Polycurve CirclePath(tagPOINT centre, double radius);
 /// A ring of `count` lines or cubics that does not cross itself, between half of `radius` and all of it from `centre`.
 VekCrv::Polycurve BlobPath(std::mt19937& random, tagPOINT centre, double radius, int count, bool curved);
 
+/// Closed rings that cross themselves, with cubics among their sides: one where a cubic crosses lines, a figure eight
+/// of two cubic loops, and a cubic with a loop of its own crossing another cubic.
+std::vector<VekCrv::Polycurve> CurvedSelfCrossingPaths();
+
+/// The path moved by whole units.
+VekCrv::Polycurve MovedPath(VekCrv::Polycurve path, int dx, int dy);
+
 VekCrv::Polycurve JoinedPaths(const std::vector<VekCrv::Polycurve>& paths);
 
 /// The subpaths as polygons, each cubic in 64 steps, with all coordinates multiplied by `scale`.

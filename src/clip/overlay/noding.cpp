@@ -1006,6 +1006,7 @@ bool Snap(Strands& strands, NodingOptions options) {
 }  // namespace
 
 bool FindJunctions(Strands& strands, const NodingOptions& options) {
+    strands.FollowSharedCurves();
     NodingOptions effective = options;
     if (!IsFuzzyIntersectionOn())
         effective.fuzzyReachSquared = 0;

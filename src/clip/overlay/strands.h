@@ -2,6 +2,8 @@
 #pragma once
 
 #include <climits>
+#include <optional>
+#include <utility>
 
 #include "clip/operand.h"
 #include "clip/reused_memory.h"
@@ -37,6 +39,11 @@ struct Strands {
     /// Detours outside the window are cut short, which changes nothing within it.
     void Add(std::span<const CLP6Segment> segments, uint32_t operand, Role role, const tagRECT& window = kWholePlane);
 
+    /// Leads each cubic that lies on a cubic of another operand, as a part of it that was written out, through the
+    /// vertices of that cubic. Else the two polylines, both inscribed in about the same curve, would cross at about
+    /// every vertex. Call it once all strands are in.
+    void FollowSharedCurves();
+
     tagPOINT point(uint32_t vertex) const { return vertices[vertex].point; }
 
     std::vector<Strand> list;
@@ -44,7 +51,36 @@ struct Strands {
     uint32_t operandCount = 0;
 
 private:
+    /// A cubic that was flattened, by where it lies.
+    struct Curve {
+        uint32_t strand;
+        uint32_t segment;
+        uint32_t start;  ///< Its first vertex.
+        uint32_t operand;
+    };
+
+    /// Where the polyline of a cubic comes from instead of its own: the stretch of `guided` from `first` on.
+    struct Guide {
+        uint32_t first;
+        uint32_t count;
+    };
+
+    /// Appends the vertices of strand `index`, and notes its cubics. Those that `guides` holds, in the order of the
+    /// cubics, are led through the points given there. Answers false when the strand comes to a point.
+    bool Flatten(uint32_t index, Strand& strand, const tagRECT& window,
+                 std::span<const std::optional<Guide>> guides = {});
+
+    /// The polyline of a noted cubic, from its start to the vertex at its end; nothing when it has come to a point.
+    std::span<const Vertex> CurveVertices(uint32_t curve) const;
+
+    /// The parameters on cubic `on` at the ends of cubic `piece`, when `piece` is a part of it. Their boxes must allow
+    /// it.
+    std::optional<std::pair<float, float>> FindPartOn(uint32_t piece, uint32_t on) const;
+
     std::vector<tagPOINT> m_scratch;
+    std::vector<tagRECT> m_windows;  ///< One for each strand.
+    std::vector<Curve> m_curves;
+    std::vector<Vertex> m_guided;  ///< Vertices whose parameters are on the cubics that they guide.
 };
 
 }  // namespace VekGfx::clip
