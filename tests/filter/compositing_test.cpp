@@ -1180,6 +1180,8 @@ TEST_F(OverRecording, MaskedImageArrivesAsOverlappingUnmaskedBlocks) {
             return;
         const auto& block = *static_cast<const UDI_IMAGE*>(payload);
         EXPECT_EQ(UDIIMGGetMask(block.image), nullptr);
+        // Every block is a picture cut by the filter, whatever the image came with.
+        EXPECT_EQ(block.fileId, 1u);
         blocks.push_back(*block.imageRect);
     };
     // Two bands, two and four columns wide, with a gap between them.
@@ -1207,7 +1209,7 @@ TEST_F(OverRecording, MaskedBlocksOfAnImageAsWideAsTheRangeOfCoordinates) {
     tagRECT whole{INT32_MIN, PixelGrid::Length(8), PixelGrid::Length(8), 0};
     tagRECT crop = PixelGrid::Rect(0, 0, 8, 8);
     auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
-    EXPECT_EQ(filter.DrawMaskedImageAsRects(nullptr, image.get(), kImageKindOrdinary, &whole, nullptr, &crop, 0),
+    EXPECT_EQ(filter.DrawMaskedImageAsRects(nullptr, image.get(), kImageKindOrdinary, &whole, nullptr, &crop),
               UDIRC_OK);
     ASSERT_EQ(blocks.size(), 1u) << "the last column of the mask";
     EXPECT_EQ(blocks.front().left, -100);

@@ -282,7 +282,7 @@ UDI_RC CBitmapFilter::ConvertImageType(ImageWork& work) {
 }
 
 UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, uint32_t kind, const tagRECT* imageRect,
-                                             const MATRIX* matrix, const tagRECT* cropRect, uint32_t fileId) {
+                                             const MATRIX* matrix, const tagRECT* cropRect) {
     IUDI* child = GetChildPort();
     if (!child || !image || !imageRect)
         return UDIRC_BADPARAM;
@@ -367,8 +367,8 @@ UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, 
         MATRIX sent = placement.matrix;
         tagRECT imageArea = rect;
         tagRECT cropArea = rect;
-        failure.Note(
-            UDIDrawImage(child, bundle, piece.get(), kind, &imageArea, &sent, &cropArea, nullptr, fileId, nullptr));
+        failure.Note(UDIDrawImage(child, bundle, piece.get(), kind, &imageArea, &sent, &cropArea, nullptr,
+                                  kCutPictureFileId, nullptr));
     };
 
     for (int32_t y = firstRow; y <= endRow; ++y) {
