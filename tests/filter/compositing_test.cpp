@@ -1172,6 +1172,40 @@ TEST_F(OverRecording, OneBitImagesAreColouredOnlyWhenTheyAreNotBlackOnWhite) {
     EXPECT_TRUE(kinds.empty());
 }
 
+// A curve along pixel boundaries keeps exactly the pixels inside it, whatever the image's resolution.
+TEST_F(OverRecording, ACurveClipBecomesAMaskOfThePixelsInsideIt) {
+    m_backEnd->script.Refuse({kEffectClippedImage});
+    std::vector<std::string> masks;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const UDIIMG* sent = static_cast<const UDI_IMAGE*>(payload)->image;
+        const Picture picture = PictureOf(UDIIMGGetBaseImage(sent), UDIIMGGetMask(sent));
+        std::string rows;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x)
+                rows += picture.At(x, y).alpha > 128 ? '#' : '.';
+            rows += '/';
+        }
+        masks.push_back(rows);
+    };
+    const tagRECT whole = PixelGrid::Rect(0, 0, 8, 8);
+    const struct {
+        int side;
+        VekCrv::RectanglePath clip;
+        const char* mask;  // bottom row first
+    } cases[] = {
+        {8, PixelGrid::Box(2, 3, 6, 7), "......../......../......../..####../..####../..####../..####../......../"},
+        {4, PixelGrid::Box(2, 4, 6, 8), "..../..../.##./.##./"},
+    };
+    for (const auto& c : cases) {
+        masks.clear();
+        const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(c.side, c.side)));
+        ASSERT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole, nullptr, c.clip), UDIRC_OK);
+        EXPECT_THAT(masks, testing::ElementsAre(c.mask)) << c.side;
+    }
+}
+
 TEST_F(OverRecording, MaskedImageArrivesAsOverlappingUnmaskedBlocks) {
     m_backEnd->script.Refuse({kEffectMaskedImage});
     std::vector<tagRECT> blocks;
