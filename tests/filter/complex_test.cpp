@@ -2,13 +2,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numbers>
 
 #include "filter/complex/complex_filter.h"
 #include "port/send.h"
 #include "support/fills.h"
 #include "support/images.h"
 #include "support/meshes.h"
+#include "support/platform/rasters.h"
 #include "support/platform/recorded_metafiles.h"
 #include "support/platform/temp_folder.h"
 #include "support/recording_port.h"
@@ -424,6 +427,61 @@ TEST_F(ComplexFilter, OpacityIsFoldedIntoTheMaskOfACopy) {
     backEnd->script.onMessage = nullptr;
     EXPECT_NEAR(coverage, 100, 1);
     EXPECT_EQ(image->opacity, 100);
+}
+
+// The fill of a one-bit image is its ink. A uniform one becomes a hairline of its colour when the image has no
+// outline; another that the child cannot draw is drawn beneath the image's shown part, which then goes without it.
+TEST_F(ComplexFilter, AOneBitImageHandsItsFillOnAsTheChildCanTakeIt) {
+    const udi::ImagePtr image = ImageOf(RasterFromBytes(kRasterMono, 8, 8, std::vector<uint8_t>(8, 0xF0)));
+    tagRECT whole = PixelGrid::Rect(0, 0, 8, 8);
+    tagRECT shown = PixelGrid::Rect(2, 2, 6, 8);
+    MATRIX matrix;
+    const auto send = [&](const TOV_FILL& fill, const TOV_OUTLINE* outline) {
+        backEnd->log->Clear();
+        DISPATTRIB bundle(&fill, outline);
+        return Send(*port, UDI_IMAGE(&bundle, {image.get(), kImageKindOneBit, &whole, &matrix, &shown}, &whole));
+    };
+
+    ASSERT_EQ(send(kOrange, nullptr), UDIRC_OK);
+    std::vector<RecordedMessage> sent = backEnd->log->Only(UDIMSG_IMAGE);
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_TRUE(sent[0].outline);
+    EXPECT_EQ(sent[0].outline->type, kOutlineSolid);
+    EXPECT_EQ(sent[0].outline->width, 0);
+    EXPECT_EQ(sent[0].outline->color, kOrange.GetUniform().color);
+    const TOV_OUTLINE drawn(kInk, PixelGrid::Length(1));
+    ASSERT_EQ(send(kOrange, &drawn), UDIRC_OK);
+    EXPECT_EQ(backEnd->log->Only(UDIMSG_IMAGE).at(0).outline, drawn);
+
+    // Turned a quarter about the corner of the shown part, as the image itself is placed.
+    matrix = TamMath::ConstructRotationMatrix(std::numbers::pi / 2);
+    const TOV_FILL fountain = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    backEnd->script.effects[UDIEFFECT_FILL] = [](const void* fill) {
+        return !fill || static_cast<const TOV_FILL*>(fill)->GetType() != TovFillType::Fountain;
+    };
+    ASSERT_EQ(send(fountain, &drawn), UDIRC_OK);
+    const std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), UDIMSG_IMAGE);
+    sent = backEnd->log->Only(UDIMSG_IMAGE);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].fill && !sent[0].fill->IsNone());
+    EXPECT_EQ(sent[0].outline, drawn);
+    tagRECT beneath{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+    for (const RecordedMessage& shape : backEnd->log->Only(UDIMSG_POLYCURVE)) {
+        EXPECT_FALSE(shape.outline && TOVOutlineDraws(&*shape.outline));
+        for (const tagPOINT& point : shape.points) {
+            beneath = {std::min(beneath.left, point.x), std::max(beneath.top, point.y),
+                       std::max(beneath.right, point.x), std::min(beneath.bottom, point.y)};
+        }
+    }
+    EXPECT_EQ(beneath, (tagRECT{shown.left - (shown.top - shown.bottom), shown.bottom + (shown.right - shown.left),
+                                shown.left, shown.bottom}));
+
+    // A child that cannot mask images gets the fill with the image.
+    backEnd->script.Refuse({kEffectMaskedImage});
+    ASSERT_EQ(send(fountain, &drawn), UDIRC_OK);
+    EXPECT_THAT(backEnd->log->Ids(), ElementsAre(UDIMSG_IMAGE));
 }
 
 TEST_F(ComplexFilter, RefusedSplineArrivesAsAClosedFill) {

@@ -1172,6 +1172,40 @@ TEST_F(OverRecording, OneBitImagesAreColouredOnlyWhenTheyAreNotBlackOnWhite) {
     EXPECT_TRUE(kinds.empty());
 }
 
+// A curve along pixel boundaries keeps exactly the pixels inside it, whatever the image's resolution.
+TEST_F(OverRecording, ACurveClipBecomesAMaskOfThePixelsInsideIt) {
+    m_backEnd->script.Refuse({kEffectClippedImage});
+    std::vector<std::string> masks;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const UDIIMG* sent = static_cast<const UDI_IMAGE*>(payload)->image;
+        const Picture picture = PictureOf(UDIIMGGetBaseImage(sent), UDIIMGGetMask(sent));
+        std::string rows;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x)
+                rows += picture.At(x, y).alpha > 128 ? '#' : '.';
+            rows += '/';
+        }
+        masks.push_back(rows);
+    };
+    const tagRECT whole = PixelGrid::Rect(0, 0, 8, 8);
+    const struct {
+        int side;
+        VekCrv::RectanglePath clip;
+        const char* mask;  // bottom row first
+    } cases[] = {
+        {8, PixelGrid::Box(2, 3, 6, 7), "......../......../......../..####../..####../..####../..####../......../"},
+        {4, PixelGrid::Box(2, 4, 6, 8), "..../..../.##./.##./"},
+    };
+    for (const auto& c : cases) {
+        masks.clear();
+        const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(c.side, c.side)));
+        ASSERT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole, nullptr, c.clip), UDIRC_OK);
+        EXPECT_THAT(masks, testing::ElementsAre(c.mask)) << c.side;
+    }
+}
+
 TEST_F(OverRecording, MaskedImageArrivesAsOverlappingUnmaskedBlocks) {
     m_backEnd->script.Refuse({kEffectMaskedImage});
     std::vector<tagRECT> blocks;
@@ -1180,6 +1214,8 @@ TEST_F(OverRecording, MaskedImageArrivesAsOverlappingUnmaskedBlocks) {
             return;
         const auto& block = *static_cast<const UDI_IMAGE*>(payload);
         EXPECT_EQ(UDIIMGGetMask(block.image), nullptr);
+        // Every block is a picture cut by the filter, whatever the image came with.
+        EXPECT_EQ(block.fileId, 1u);
         blocks.push_back(*block.imageRect);
     };
     // Two bands, two and four columns wide, with a gap between them.
@@ -1207,7 +1243,7 @@ TEST_F(OverRecording, MaskedBlocksOfAnImageAsWideAsTheRangeOfCoordinates) {
     tagRECT whole{INT32_MIN, PixelGrid::Length(8), PixelGrid::Length(8), 0};
     tagRECT crop = PixelGrid::Rect(0, 0, 8, 8);
     auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
-    EXPECT_EQ(filter.DrawMaskedImageAsRects(nullptr, image.get(), kImageKindOrdinary, &whole, nullptr, &crop, 0),
+    EXPECT_EQ(filter.DrawMaskedImageAsRects(nullptr, image.get(), kImageKindOrdinary, &whole, nullptr, &crop),
               UDIRC_OK);
     ASSERT_EQ(blocks.size(), 1u) << "the last column of the mask";
     EXPECT_EQ(blocks.front().left, -100);

@@ -150,9 +150,13 @@ private:
     void HardenMask(ImageWork& work);
 
 public:
-    /// Draws a masked image as the unmasked blocks that its mask covers, for a child that cannot mask images.
+    /// The file-id word that the pictures which the filter cuts from its rasters carry to the child.
+    static constexpr uint32_t kCutPictureFileId = 1;
+
+    /// Draws a masked image as the unmasked blocks that its mask covers, for a child that cannot mask images. Each
+    /// block goes with `kCutPictureFileId`.
     UDI_RC DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, uint32_t kind, const tagRECT* imageRect,
-                                  const MATRIX* matrix, const tagRECT* cropRect, uint32_t fileId);
+                                  const MATRIX* matrix, const tagRECT* cropRect);
 
 private:
     // shadow.cpp

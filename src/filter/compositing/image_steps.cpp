@@ -156,8 +156,11 @@ void CBitmapFilter::ClipImageToCurve(ImageWork& work) {
     MATRIX inverse = placement.matrix;
     if (!inverse.Invert(kInversionTolerance))
         return;
-    const double perUnitX = width / double(Extent(placement.imageRect.left, placement.imageRect.right));
-    const double perUnitY = height / double(Extent(placement.imageRect.bottom, placement.imageRect.top));
+    // The edges of the image rectangle are those of its outer pixels, so that a curve along a pixel boundary cuts
+    // there and not a pixel before it.
+    const auto span = [](int32_t low, int32_t high) { return double(std::max<int64_t>(int64_t{high} - low, 1)); };
+    const double perUnitX = width / span(placement.imageRect.left, placement.imageRect.right);
+    const double perUnitY = height / span(placement.imageRect.bottom, placement.imageRect.top);
     const vek::PathView curve = work.image.Path();
     std::vector<tagPOINT> pixels(curve.size());
     std::vector<RIPCurveFlags> flags(curve.size());
@@ -282,7 +285,7 @@ UDI_RC CBitmapFilter::ConvertImageType(ImageWork& work) {
 }
 
 UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, uint32_t kind, const tagRECT* imageRect,
-                                             const MATRIX* matrix, const tagRECT* cropRect, uint32_t fileId) {
+                                             const MATRIX* matrix, const tagRECT* cropRect) {
     IUDI* child = GetChildPort();
     if (!child || !image || !imageRect)
         return UDIRC_BADPARAM;
@@ -367,8 +370,8 @@ UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, 
         MATRIX sent = placement.matrix;
         tagRECT imageArea = rect;
         tagRECT cropArea = rect;
-        failure.Note(
-            UDIDrawImage(child, bundle, piece.get(), kind, &imageArea, &sent, &cropArea, nullptr, fileId, nullptr));
+        failure.Note(UDIDrawImage(child, bundle, piece.get(), kind, &imageArea, &sent, &cropArea, nullptr,
+                                  kCutPictureFileId, nullptr));
     };
 
     for (int32_t y = firstRow; y <= endRow; ++y) {

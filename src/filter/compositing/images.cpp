@@ -202,8 +202,7 @@ UDI_RC CBitmapFilter::SendImage(const UDI_POLYCURVEIMAGE& image, UDIIMG* handle,
     if (image.count == 0) {
         if (UDIIMGGetMask(handle) && !CanDraw(*child, kEffectMaskedImage) && kind != kImageKindOneBitEps &&
             kind != kImageKindEps)
-            return DrawMaskedImageAsRects(image.attrib, handle, kind, &sent.imageRect, &sent.matrix, &sent.cropRect,
-                                          image.fileId);
+            return DrawMaskedImageAsRects(image.attrib, handle, kind, &sent.imageRect, &sent.matrix, &sent.cropRect);
         return UDIDrawImage(child, image.attrib, handle, kind, &sent.imageRect, &sent.matrix, &sent.cropRect,
                             image.bbox, image.fileId, nullptr);
     }

@@ -158,10 +158,10 @@ void CBitmapFilter::FlushShadowRaster(const tagRECT* rect) {
     MATRIX matrix = corner;
     IUDI* child = GetChildPort();
     if (child && !CanDraw(*child, kEffectMaskedImage))
-        DrawMaskedImageAsRects(&plain, image.get(), kImageKindOrdinary, &imageRect, &matrix, &cropRect, 0);
+        DrawMaskedImageAsRects(&plain, image.get(), kImageKindOrdinary, &imageRect, &matrix, &cropRect);
     else if (child)
-        UDIDrawImage(child, &plain, image.get(), kImageKindOrdinary, &imageRect, &matrix, &cropRect, nullptr, 1,
-                     nullptr);
+        UDIDrawImage(child, &plain, image.get(), kImageKindOrdinary, &imageRect, &matrix, &cropRect, nullptr,
+                     kCutPictureFileId, nullptr);
     image.reset();
 
     // What has reached the device leaves the silhouette.

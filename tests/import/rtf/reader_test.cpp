@@ -633,6 +633,40 @@ TEST(RtfReader, TwipsBecomeDocumentUnits) {
     EXPECT_EQ(played.paragraphs[0].tabs.stops[1].position, 17638 + 127000);
 }
 
+// Line spacing from the paragraph's font, and the spaces before and after in lines or, with an absolute spacing, as
+// they are. The font of a document without a font table has no face, so a line is as high as the size.
+TEST(RtfReader, ParagraphSpacingIsInLinesUnlessTheLineSpacingIsAbsolute) {
+    constexpr int32_t kLine = 42333;  // 12 point
+    const struct {
+        const char* words;
+        udi::ParagraphSpacing::Unit unit;
+        int32_t line, before, after;
+    } cases[] = {
+        {"", udi::ParagraphSpacing::Unit::OfLineHeight, 1000000, 1000000, 0},
+        {"\\sl0\\sb240\\sa120", udi::ParagraphSpacing::Unit::OfLineHeight, 1000000, 2000000, 499988},
+        {"\\sb-120", udi::ParagraphSpacing::Unit::OfLineHeight, 1000000, 500012, 0},
+        {"\\sl-480\\sb240\\sa120", udi::ParagraphSpacing::Unit::Absolute, 84666, 84666 + kLine, 21166},
+        {"\\sl120\\sa240", udi::ParagraphSpacing::Unit::Absolute, kLine, kLine, kLine},
+        {"\\sl480", udi::ParagraphSpacing::Unit::Absolute, 84666, 84666, 0},
+    };
+    for (const auto& test : cases) {
+        const Played played = Play(std::string("{\\rtf1\\pard") + test.words + " a\\par}");
+        ASSERT_EQ(played.result, 0u) << test.words;
+        ASSERT_FALSE(played.paragraphs.empty()) << test.words;
+        const udi::ParagraphSpacing& spacing = played.paragraphs[0].spacing;
+        EXPECT_EQ(spacing.unit, test.unit) << test.words;
+        EXPECT_EQ(spacing.line, test.line) << test.words;
+        EXPECT_EQ(spacing.before, test.before) << test.words;
+        EXPECT_EQ(spacing.after, test.after) << test.words;
+        EXPECT_EQ(spacing.betweenScripts, 0) << test.words;
+        EXPECT_EQ(spacing.character, 0) << test.words;
+        EXPECT_EQ(spacing.word, 1000000) << test.words;
+        EXPECT_EQ(spacing.maxWord, 2000000) << test.words;
+        EXPECT_EQ(spacing.minWord, 600000) << test.words;
+        EXPECT_EQ(spacing.maxCharacter, 3000000) << test.words;
+    }
+}
+
 TEST(RtfReader, EmptyParagraphGetsACarriageReturn) {
     const Played played = Play("{\\rtf1 a\\par\\par}");
     EXPECT_EQ(played.Text(), u"a\r");
