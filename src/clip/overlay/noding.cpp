@@ -305,30 +305,31 @@ public:
         size_t edgeCount = 0;
         for (const Strand& strand : strands.list)
             edgeCount += strand.last - strand.first;
-        if (edgeCount < 2)
+        // A slot holds an edge and its side in the top bit.
+        if (edgeCount < 2 || strands.vertices.size() > kSideBit)
             return;
         int bits = 1;
         while ((size_t{1} << bits) < 2 * edgeCount)
             ++bits;
-        ReusedVector<Slot> slots(size_t{1} << bits, Slot{kNone, false});
+        std::vector<uint32_t> slots(size_t{1} << bits, kNone);
         const size_t mask = slots.size() - 1;
         for (const Strand& strand : strands.list) {
-            const bool strandSide = side(strand);
+            const uint32_t sideBit = side(strand) ? kSideBit : 0;
             for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
                 const tagPOINT from = strands.point(edge);
                 const tagPOINT to = strands.point(edge + 1);
                 const uint64_t mixed = (SortKey(from) * 0x9E3779B97F4A7C15u ^ SortKey(to)) * 0xC2B2AE3D27D4EB4Fu;
-                size_t slot = (mixed ^ mixed >> 29 ^ strandSide) & mask;
-                for (; slots[slot].edge != kNone; slot = (slot + 1) & mask) {
-                    const uint32_t other = slots[slot].edge;
-                    if (slots[slot].side == strandSide && strands.point(other) == from &&
+                size_t slot = (mixed >> (64 - bits)) & mask;
+                for (; slots[slot] != kNone; slot = (slot + 1) & mask) {
+                    const uint32_t other = slots[slot] & ~kSideBit;
+                    if ((slots[slot] & kSideBit) == sideBit && strands.point(other) == from &&
                         strands.point(other + 1) == to)
                         break;
                 }
-                if (slots[slot].edge == kNone)
-                    slots[slot] = {edge, strandSide};
+                if (slots[slot] == kNone)
+                    slots[slot] = edge | sideBit;
                 else
-                    Join(strands, slots[slot].edge, edge);
+                    Join(strands, slots[slot] & ~kSideBit, edge);
             }
         }
     }
@@ -343,10 +344,7 @@ public:
     uint32_t Next(uint32_t edge) const { return m_first.empty() ? kNone : m_next[edge]; }
 
 private:
-    struct Slot {
-        uint32_t edge;
-        bool side;
-    };
+    static constexpr uint32_t kSideBit = 0x80000000;
 
     /// Puts `edge` into the group of `first`, just after it.
     void Join(const Strands& strands, uint32_t first, uint32_t edge) {
