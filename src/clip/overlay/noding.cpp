@@ -603,18 +603,21 @@ private:
         NoteEndsOn(b, a);
         // Edges that follow each other along a strand cannot cross, and their common vertex is no contact between
         // them. But the copies of either follow no copy of the other, and may lie along it in the fuzzy mode.
-        const bool copied = m_copies.Size(a.index) > 1 || m_copies.Size(b.index) > 1;
         const bool adjacent = Adjacent(a.index, b.index);
-        if (adjacent && !copied)
+        if (adjacent && !HaveCopies(a, b))
             return;
         if (const std::optional<tagPOINT> crossing = adjacent ? std::nullopt : Crossing(a, b))
             NoteHot(*crossing);
         if (m_options.fuzzyReachSquared > 0 && NearlyParallel(a, b)) {
             const size_t before = fuzzyContacts.size();
             NoteOverlap(a, b);
-            if (copied)
+            if (HaveCopies(a, b))
                 SpreadToCopies(a, b, before);
         }
+    }
+
+    bool HaveCopies(const Edge& a, const Edge& b) const {
+        return !m_copies.empty() && (m_copies.Size(a.index) > 1 || m_copies.Size(b.index) > 1);
     }
 
     static bool Adjacent(uint32_t a, uint32_t b) { return a + 1 == b || b + 1 == a; }
