@@ -358,14 +358,29 @@ TEST(Weld, CopiesOfACurvedOutlineLyingOnEachOtherUniteAsOne) {
         outline.types()[end - 1] = vek::kNodeControl;
         outline.types()[end] = vek::WithNodeKind(outline.types()[end], vek::kNodeCurveEnd);
     }
+    Polycurve reversed = outline;
+    VekCrv::Reverse(reversed.edit());
+    const Polycurve box = PolygonPath({{-100000, -200000}, {250000, -200000}, {250000, 150000}, {-100000, 150000}});
     const Welded alone = WeldPaths({outline}, kClipUnion);
+    const Welded withBox = WeldPaths({outline, box}, kClipUnion);
     ASSERT_EQ(alone.answer, 1);
-    // Each crossing is met once for every pair of copies; so many once took seconds.
-    for (const int copies : {2, 40}) {
-        const Welded united = WeldPaths({JoinedPaths(std::vector(copies, outline))}, kClipUnion);
-        ASSERT_EQ(united.answer, 1) << copies;
-        EXPECT_TRUE(std::ranges::equal(united.path.points(), alone.path.points())) << copies;
-        EXPECT_TRUE(std::ranges::equal(united.path.types(), alone.path.types())) << copies;
+    ASSERT_EQ(withBox.answer, 1);
+    // Each crossing is met once for every pair of copies; so many once took seconds. Every fourth copy runs the
+    // other way round, and there are more of the others, so each place is covered where one copy covers it, and as
+    // an even-odd operand an odd number of copies covers what one does.
+    for (const int count : {3, 41, 161}) {
+        std::vector<Polycurve> copies;
+        for (int i = 0; i < count; ++i)
+            copies.push_back(i % 4 == 1 ? reversed : outline);
+        const Polycurve joined = JoinedPaths(copies);
+        const Welded united = WeldPaths({joined}, kClipUnion);
+        ASSERT_EQ(united.answer, 1) << count;
+        EXPECT_TRUE(std::ranges::equal(united.path.points(), alone.path.points())) << count;
+        EXPECT_TRUE(std::ranges::equal(united.path.types(), alone.path.types())) << count;
+        const Welded unitedWithBox = WeldPaths({joined, box}, kClipUnion);
+        ASSERT_EQ(unitedWithBox.answer, 1) << count;
+        EXPECT_TRUE(std::ranges::equal(unitedWithBox.path.points(), withBox.path.points())) << count;
+        EXPECT_TRUE(std::ranges::equal(unitedWithBox.path.types(), withBox.path.types())) << count;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -153,7 +154,8 @@ bool NearlyParallel(const Edge& a, const Edge& b) {
     const TamMath::Vector2d u = ToVector(a.to) - ToVector(a.from);
     const TamMath::Vector2d v = ToVector(b.to) - ToVector(b.from);
     const double dot = TamMath::Dot(u, v);
-    return dot * dot > kParallelCosine * kParallelCosine * TamMath::LengthSquared(u) * TamMath::LengthSquared(v);
+    // The same either way round: edges of copies are held against each other through their first edges only.
+    return dot * dot > kParallelCosine * kParallelCosine * (TamMath::LengthSquared(u) * TamMath::LengthSquared(v));
 }
 
 /// Edges along which neither x nor y turns back. The ends of a chain span its box, and it cannot meet itself.
@@ -287,11 +289,90 @@ struct FuzzyContact {
     tagPOINT point;
 };
 
+/// Edges that join the same two points the same way round, such as those of copies of one outline lying on each
+/// other, make a group. The first edge of a group stands for all of it in the search: what it meets, every other one
+/// meets too, so k copies of an outline cost about as much as one. Only edges that are held against the same others
+/// share a group.
+class CopyGroups {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    CopyGroups() = default;
+
+    /// `side(strand)` tells the strands whose edges are held against each other apart from the rest.
+    template <typename Side>
+    CopyGroups(const Strands& strands, const Side& side) {
+        size_t edgeCount = 0;
+        for (const Strand& strand : strands.list)
+            edgeCount += strand.last - strand.first;
+        // A slot holds an edge and its side in the top bit.
+        if (edgeCount < 2 || strands.vertices.size() > kSideBit)
+            return;
+        int bits = 1;
+        while ((size_t{1} << bits) < 2 * edgeCount)
+            ++bits;
+        std::vector<uint32_t> slots(size_t{1} << bits, kNone);
+        const size_t mask = slots.size() - 1;
+        for (const Strand& strand : strands.list) {
+            const uint32_t sideBit = side(strand) ? kSideBit : 0;
+            for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
+                const tagPOINT from = strands.point(edge);
+                const tagPOINT to = strands.point(edge + 1);
+                const uint64_t mixed = (SortKey(from) * 0x9E3779B97F4A7C15u ^ SortKey(to)) * 0xC2B2AE3D27D4EB4Fu;
+                size_t slot = (mixed >> (64 - bits)) & mask;
+                for (; slots[slot] != kNone; slot = (slot + 1) & mask) {
+                    const uint32_t other = slots[slot] & ~kSideBit;
+                    if ((slots[slot] & kSideBit) == sideBit && strands.point(other) == from &&
+                        strands.point(other + 1) == to)
+                        break;
+                }
+                if (slots[slot] == kNone)
+                    slots[slot] = edge | sideBit;
+                else
+                    Join(strands, slots[slot] & ~kSideBit, edge);
+            }
+        }
+    }
+
+    bool empty() const { return m_first.empty(); }
+    /// Whether the edge is in a group but not its first.
+    bool IsCopy(uint32_t edge) const { return !m_first.empty() && m_first[edge] != edge; }
+    uint32_t First(uint32_t edge) const { return m_first.empty() ? edge : m_first[edge]; }
+    /// How many edges the group of its first edge holds.
+    size_t Size(uint32_t first) const { return m_first.empty() ? 1 : m_size[first]; }
+    /// The edge after `edge` in its group, or `kNone`.
+    uint32_t Next(uint32_t edge) const { return m_first.empty() ? kNone : m_next[edge]; }
+
+private:
+    static constexpr uint32_t kSideBit = 0x80000000;
+
+    /// Puts `edge` into the group of `first`, just after it.
+    void Join(const Strands& strands, uint32_t first, uint32_t edge) {
+        if (m_first.empty()) {
+            m_first.resize(strands.vertices.size());
+            std::iota(m_first.begin(), m_first.end(), 0u);
+            m_next.assign(strands.vertices.size(), kNone);
+            m_size.assign(strands.vertices.size(), 1);
+        }
+        m_first[edge] = first;
+        m_next[edge] = m_next[first];
+        m_next[first] = edge;
+        ++m_size[first];
+    }
+
+    ReusedVector<uint32_t> m_first;  ///< By edge.
+    ReusedVector<uint32_t> m_next;
+    ReusedVector<uint32_t> m_size;  ///< By first edge.
+};
+
 /// The first pass: holds all neighbouring edges against each other.
 class ContactSearch {
 public:
     ContactSearch(const Strands& strands, const NodingOptions& options)
-        : hasNeighbour(strands.vertices.size()), m_strands(strands), m_options(options) {}
+        : hasNeighbour(strands.vertices.size()),
+          m_strands(strands),
+          m_options(options),
+          m_copies(FindCopies(strands, options)) {}
 
     /// False when the work limit is exceeded.
     bool Run() {
@@ -306,14 +387,19 @@ public:
         // more than a pair of edges.
         const bool byEdge = edgeCount < kEdgesPerChainToSweepChains * m_chains.size();
         const SweepEnd end = byEdge ? SweepEdges(mostWork) : SweepChains(mostWork);
-        if (end != SweepEnd::Overrun)
-            return end == SweepEnd::Finished;
-        // The boxes lie so that the sweep would take too long. What it found, the trees find again.
-        ForgetHot();
-        fuzzyContacts.clear();
-        m_edgeTests = 0;
-        m_compactAt = kMaxJunctions;
-        return JoinTrees();
+        if (end == SweepEnd::Stopped)
+            return false;
+        if (end == SweepEnd::Overrun) {
+            // The boxes lie so that the sweep would take too long. What it found, the trees find again.
+            ForgetHot();
+            fuzzyContacts.clear();
+            m_edgeTests = 0;
+            m_compactAt = kMaxJunctions;
+            if (!JoinTrees())
+                return false;
+        }
+        NoteCopies();
+        return true;
     }
 
     std::vector<tagPOINT> hotPoints;
@@ -338,10 +424,19 @@ private:
         bool held = false;
     };
 
+    /// Where the work is limited, the limit was set for pairs of edges one by one, so the copies go through the
+    /// search too, and are counted as they always were.
+    static CopyGroups FindCopies(const Strands& strands, const NodingOptions& options) {
+        if (options.workLimit != SIZE_MAX)
+            return {};
+        return {strands, [&](const Strand& strand) { return InFirst(options.pairs, strand); }};
+    }
+
     static size_t MostSweepWork(size_t edgeCount) { return kLeastSweepWork + kSweepWorkPerEdge * edgeCount; }
 
     /// Whether a chain belongs with the first operand in the search.
-    bool InFirst(const Strand& strand) const { return m_options.pairs == Pairs::All || strand.operand == 0; }
+    bool InFirst(const Strand& strand) const { return InFirst(m_options.pairs, strand); }
+    static bool InFirst(Pairs pairs, const Strand& strand) { return pairs == Pairs::All || strand.operand == 0; }
 
     /// Calls `compare(a, b)` for the pairs of boxes that meet, and answers whether it went through.
     template <typename Compare>
@@ -370,6 +465,8 @@ private:
         for (const Strand& strand : m_strands.list) {
             auto& boxes = InFirst(strand) ? first : rest;
             for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
+                if (m_copies.IsCopy(edge))
+                    continue;
                 const tagRECT box = EdgeBox(edge);
                 boxes.push_back({box.bottom, box.top, box.left, box.right, edge});
             }
@@ -398,6 +495,8 @@ private:
         for (const Strand& strand : m_strands.list) {
             auto& boxes = InFirst(strand) ? first : rest;
             for (; chain < m_chains.size() && m_chains[chain].first < strand.last; ++chain) {
+                if (HoldsOnlyCopies(m_chains[chain]))
+                    continue;
                 const tagRECT& box = m_chains[chain].box;
                 boxes.push_back({box.bottom, box.top, box.left, box.right, chain});
             }
@@ -413,8 +512,10 @@ private:
         uint32_t chain = 0;
         for (const Strand& strand : m_strands.list) {
             auto& items = InFirst(strand) ? first : rest;
-            for (; chain < m_chains.size() && m_chains[chain].first < strand.last; ++chain)
-                items.push_back({m_chains[chain].box, chain});
+            for (; chain < m_chains.size() && m_chains[chain].first < strand.last; ++chain) {
+                if (!HoldsOnlyCopies(m_chains[chain]))
+                    items.push_back({m_chains[chain].box, chain});
+            }
         }
         const BoxTree firstTree(std::move(first));
         const BoxTree restTree(std::move(rest));
@@ -436,6 +537,16 @@ private:
         return (headings & headings >> 2) != 0;
     }
 
+    bool HoldsOnlyCopies(const Chain& chain) const {
+        if (m_copies.empty())
+            return false;
+        for (uint32_t edge = chain.first; edge < chain.last; ++edge) {
+            if (!m_copies.IsCopy(edge))
+                return false;
+        }
+        return true;
+    }
+
     tagRECT EdgeBox(uint32_t edge) const { return BoxOf(m_strands.point(edge), m_strands.point(edge + 1)); }
 
     /// The box of a run of a chain, whose ends span it.
@@ -443,6 +554,8 @@ private:
 
     /// Two edges whose boxes meet. Neither can pass a cell of the other unless each comes near the other's box.
     void Compare(const Edge& edge, uint32_t other) {
+        if (m_copies.IsCopy(other))
+            return;
         ++m_edgeTests;
         if (!edge.ComesNear(EdgeBox(other)))
             return;
@@ -456,6 +569,8 @@ private:
     void Compare(EdgeRun a, EdgeRun b) {
         if (a.size() <= kShortRun && b.size() <= kShortRun) {
             for (uint32_t index = a.first; index < a.last; ++index) {
+                if (m_copies.IsCopy(index))
+                    continue;
                 const Edge edge(m_strands, index);
                 for (uint32_t other = b.first; other < b.last; ++other)
                     Compare(edge, other);
@@ -474,6 +589,7 @@ private:
 
     void Compare(const Chain& a, const Chain& b) { Compare(EdgeRun{a.first, a.last}, EdgeRun{b.first, b.last}); }
 
+    /// Two edges, each the first of its group.
     void Compare(const Edge& a, const Edge& b) {
         hasNeighbour[a.index] = true;
         hasNeighbour[b.index] = true;
@@ -485,12 +601,72 @@ private:
         }
         NoteEndsOn(a, b);
         NoteEndsOn(b, a);
-        if (a.index + 1 == b.index || b.index + 1 == a.index)
+        // Edges that follow each other along a strand cannot cross, and their common vertex is no contact between
+        // them. But the copies of either follow no copy of the other, and may lie along it in the fuzzy mode.
+        const bool adjacent = Adjacent(a.index, b.index);
+        if (adjacent && !HaveCopies(a, b))
             return;
-        if (const std::optional<tagPOINT> crossing = Crossing(a, b))
+        if (const std::optional<tagPOINT> crossing = adjacent ? std::nullopt : Crossing(a, b))
             NoteHot(*crossing);
-        if (m_options.fuzzyReachSquared > 0 && NearlyParallel(a, b))
+        if (m_options.fuzzyReachSquared > 0 && NearlyParallel(a, b)) {
+            const size_t before = fuzzyContacts.size();
             NoteOverlap(a, b);
+            if (HaveCopies(a, b))
+                SpreadToCopies(a, b, before);
+        }
+    }
+
+    bool HaveCopies(const Edge& a, const Edge& b) const {
+        return !m_copies.empty() && (m_copies.Size(a.index) > 1 || m_copies.Size(b.index) > 1);
+    }
+
+    static bool Adjacent(uint32_t a, uint32_t b) { return a + 1 == b || b + 1 == a; }
+
+    /// Gives the copies of `a` and `b` the fuzzy contacts from `before` on, which their first edges got from each
+    /// other. A copy gets them unless every edge of the other group follows it along its strand.
+    void SpreadToCopies(const Edge& a, const Edge& b, size_t before) {
+        std::array<FuzzyContact, 4> found{};
+        const size_t count = fuzzyContacts.size() - before;
+        std::copy(fuzzyContacts.begin() + static_cast<ptrdiff_t>(before), fuzzyContacts.end(), found.begin());
+        fuzzyContacts.resize(before);
+        for (const FuzzyContact& contact : std::span(found).first(count)) {
+            const uint32_t other = contact.edge == a.index ? b.index : a.index;
+            const bool otherCopied = m_copies.Size(other) > 1;
+            for (uint32_t copy = contact.edge; copy != CopyGroups::kNone; copy = m_copies.Next(copy)) {
+                if (otherCopied || !Adjacent(copy, other))
+                    fuzzyContacts.push_back({copy, contact.point});
+            }
+        }
+    }
+
+    /// The copies were left out of the search, and what the first edge of each group met holds for the rest of it.
+    /// Where all strands are held against each other, the copies also meet each other, at both ends, and the
+    /// neighbours of each along its strand.
+    void NoteCopies() {
+        if (m_copies.empty())
+            return;
+        for (const Strand& strand : m_strands.list) {
+            for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
+                const uint32_t first = m_copies.First(edge);
+                const size_t size = m_copies.Size(first);
+                if (size < 2)
+                    continue;
+                if (m_options.pairs != Pairs::All) {
+                    hasNeighbour[edge] = hasNeighbour[first];
+                    continue;
+                }
+                hasNeighbour[edge] = true;
+                if (edge > strand.first)
+                    hasNeighbour[edge - 1] = true;
+                if (edge + 1 < strand.last)
+                    hasNeighbour[edge + 1] = true;
+                if (edge == first) {
+                    NoteHot(m_strands.point(edge));
+                    NoteHot(m_strands.point(edge + 1));
+                }
+            }
+        }
+        CheckJunctions();
     }
 
     /// Whether two edges of some length join the same two points, as those of copies of one outline do.
@@ -567,6 +743,7 @@ private:
 
     const Strands& m_strands;
     const NodingOptions m_options;
+    const CopyGroups m_copies;
     ReusedVector<Chain> m_chains;
     size_t m_edgeTests = 0;
     /// The hot points as they were found, but for those that came twice in a row, which the work is counted by.
