@@ -1084,7 +1084,8 @@ void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {
     if (sheet)
         m_styleSheets.push_back(std::move(sheet));
     TamClr::ColorStyleSheet* answered = nullptr;
-    if (port.Request(UDIREQ_COLORSTYLESHEET, static_cast<void*>(&answered), installed) != 0 && answered)
+    // A port that answers decides, also for none.
+    if (port.Request(UDIREQ_COLORSTYLESHEET, static_cast<void*>(&answered), installed) != 0)
         installed = answered;
     m_archive->styleSheet = installed;
     // Colours load against the sheet, so fills loaded before it no longer stand for their records.
