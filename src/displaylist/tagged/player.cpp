@@ -1075,14 +1075,17 @@ void CBUDIPlayer64::ReadImageResource(uint32_t index) {
 void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {
     FormReader io(*m_archive);
     std::unique_ptr<TamClr::ColorStyleSheet> sheet = LoadStyleSheet(io);
-    if (!sheet)
+    if (!m_archive->IsOK())
         return;
+    // A record without a sheet, as the writer makes of a message without one, takes the sheet away; the caller's
+    // sheet still stands for it.
+    auto* installed = const_cast<TamClr::ColorStyleSheet*>(m_callerStyleSheet ? m_callerStyleSheet : sheet.get());
     // Ports may hold on to an installed sheet, so every sheet that a play loads stays until the next page's play.
-    m_styleSheets.push_back(std::move(sheet));
-    auto* installed =
-        const_cast<TamClr::ColorStyleSheet*>(m_callerStyleSheet ? m_callerStyleSheet : m_styleSheets.back().get());
+    if (sheet)
+        m_styleSheets.push_back(std::move(sheet));
     TamClr::ColorStyleSheet* answered = nullptr;
-    if (port.Request(UDIREQ_COLORSTYLESHEET, static_cast<void*>(&answered), installed) != 0 && answered)
+    // A port that answers decides, also for none.
+    if (port.Request(UDIREQ_COLORSTYLESHEET, static_cast<void*>(&answered), installed) != 0)
         installed = answered;
     m_archive->styleSheet = installed;
     // Colours load against the sheet, so fills loaded before it no longer stand for their records.

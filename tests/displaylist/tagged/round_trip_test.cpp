@@ -601,6 +601,68 @@ TEST(TaggedPlayer, ColourContextAndStyleSheetComeBack) {
     EXPECT_EQ(*installed, sheet);
 }
 
+// A style sheet message without a sheet is recorded too, with an empty text; played back it takes the sheet away
+// again, and a caller's sheet stands for it as for any other. A port that answers for the sheet decides, also for
+// none.
+TEST(TaggedPlayer, AStyleSheetRecordWithoutSheetInstallsNoneOrTheCallers) {
+    Json::Value styles;
+    ASSERT_TRUE(Json::Parse(R"({"Accent":{"rgb":[10,20,30]}})", styles));
+    TamClr::ColorStyleSheet sheet;
+    ASSERT_TRUE(sheet.ImportJson(styles));
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        for (TamClr::ColorStyleSheet* sent : {&sheet, static_cast<TamClr::ColorStyleSheet*>(nullptr)}) {
+            UDI_COLORSTYLESHEET record{sent};
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_COLORSTYLESHEET, &record), UDIRC_OK);
+        }
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+
+    TamClr::ColorStyleSheet caller;
+    struct Case {
+        const char* name;
+        const TamClr::ColorStyleSheet* given;
+        bool portAnswers;  ///< With no sheet.
+    };
+    const Case cases[] = {
+        {"the file's sheets", nullptr, false},
+        {"the caller's sheet", &caller, false},
+        {"a port that answers with none", &caller, true},
+    };
+    for (const auto& [name, given, portAnswers] : cases) {
+        SCOPED_TRACE(name);
+        // Each sheet as it was installed: its address and a copy, which outlive the player.
+        std::vector<std::pair<const TamClr::ColorStyleSheet*, std::optional<TamClr::ColorStyleSheet>>> installed;
+        auto* backEnd = new support::RecordingBackEnd;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_COLORSTYLESHEET || !payload)
+                return;
+            const TamClr::ColorStyleSheet* sent = static_cast<UDI_COLORSTYLESHEET*>(payload)->sheet;
+            installed.emplace_back(sent, sent ? std::optional(*sent) : std::nullopt);
+        };
+        if (portAnswers)
+            backEnd->script.requests[UDIREQ_COLORSTYLESHEET] = [](void* a, void*) {
+                *static_cast<TamClr::ColorStyleSheet**>(a) = nullptr;
+                return int64_t{1};
+            };
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, given, nullptr);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(BUDI_PlayFile(handle, port.get()), UDIRC_OK);
+        BUDI_TermPlayer(handle);
+        ASSERT_EQ(installed.size(), 2u);
+        if (portAnswers) {
+            EXPECT_EQ(installed[0].first, nullptr);
+            EXPECT_EQ(installed[1].first, nullptr);
+        } else if (given) {
+            EXPECT_EQ(installed[0].first, given);
+            EXPECT_EQ(installed[1].first, given);
+        } else {
+            EXPECT_EQ(installed[0].second, sheet);
+            EXPECT_EQ(installed[1].first, nullptr);
+        }
+    }
+}
+
 // Our writer keeps a style sheet in a record of its own; a message record of it, here made of a document property
 // whose name is the sheet's text, plays as well.
 TEST(TaggedPlayer, AStyleSheetMessageRecordPlays) {
