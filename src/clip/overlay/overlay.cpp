@@ -466,9 +466,12 @@ void EmitCovered(const Overlay& overlay, const IsWall& isWall, bool followStrand
 /// For each strand, whether it meets another.
 std::vector<bool> FindTouchedStrands(const PieceGraph& graph) {
     std::vector<bool> touched(graph.strands().list.size());
+    if (touched.size() < 2)
+        return touched;
     for (uint32_t id = 0; id < 2 * graph.pieces().size(); ++id) {
         const uint32_t strand = graph.pieces()[Dart{id}.piece()].strand;
-        const uint32_t neighbour = graph.pieces()[graph.Junction({id}).front().piece()].strand;
+        // The strand is read beside the dart, which spares a jump to its piece.
+        const uint32_t neighbour = graph.Junction({id}).base().front().strand;
         if (neighbour != strand)
             touched[strand] = touched[neighbour] = true;
     }
@@ -504,14 +507,13 @@ Bounding JudgeUntouched(const Overlay& overlay, uint32_t strand, FillRule rule) 
         const Dart dart = Dart::Forward(piece);
         if (BoundsCover(overlay, dart))
             (IsCovered(overlay.Left(dart)) ? onLeft : onRight) = true;
-        else if (!IsFolded(overlay.graph, dart))
+        else if (flat && !IsFolded(overlay.graph, dart))
             flat = false;
-    }
-    if (onLeft || onRight) {
-        if ((onLeft && onRight) || !flat)
+        if ((onLeft && onRight) || ((onLeft || onRight) && !flat))
             return Bounding::Traced;
-        return onLeft ? Bounding::CoverOnLeft : Bounding::CoverOnRight;
     }
+    if (onLeft || onRight)
+        return onLeft ? Bounding::CoverOnLeft : Bounding::CoverOnRight;
 
     const Cover about = overlay.Left(Dart::Forward(pieces.begin));
     const bool isHole = about.own && !about.other && rule == FillRule::EvenOdd;
@@ -554,13 +556,16 @@ Outline FindOutline(const Overlay& overlay, FillRule rule) {
     }
 
     std::vector<bool> usable(overlay.dartCount());
-    for (uint32_t id = 0; id < usable.size(); ++id) {
-        const Dart dart{id};
-        const Bounding ring = bounding[graph.pieces()[dart.piece()].strand];
-        if (ring == Bounding::Traced)
-            usable[id] = IsCovered(coverOnLeft ? overlay.Left(dart) : overlay.Right(dart)) && takesPart(dart);
-        else if (ring != Bounding::Nothing)
-            usable[id] = dart.isForward() == ((ring == Bounding::CoverOnLeft) == coverOnLeft);
+    for (uint32_t strand = 0; strand < bounding.size(); ++strand) {
+        const Bounding ring = bounding[strand];
+        const IndexRange pieces = graph.PiecesOf(strand);
+        for (uint32_t id = Dart::Forward(pieces.begin).id; id < Dart::Forward(pieces.end).id; ++id) {
+            const Dart dart{id};
+            if (ring == Bounding::Traced)
+                usable[id] = IsCovered(coverOnLeft ? overlay.Left(dart) : overlay.Right(dart)) && takesPart(dart);
+            else if (ring != Bounding::Nothing)
+                usable[id] = dart.isForward() == ((ring == Bounding::CoverOnLeft) == coverOnLeft);
+        }
     }
     return {std::move(usable), {.followStrands = true, .turn = coverOnLeft ? Turn::Clockwise : Turn::Anticlockwise}};
 }
