@@ -99,6 +99,28 @@ bool Mark(std::vector<bool>& flags, size_t index) {
     return was;
 }
 
+/// Whether the junction at the start of each dart, by id, holds darts of more than one operand. It is told at the
+/// place of the junction's first dart alone: a junction where many copies of an outline lie on each other holds many
+/// darts, and looking through it once for each of them would cost their square.
+std::vector<bool> FindMixedJunctions(const PieceGraph& graph) {
+    std::vector<bool> mixed(2 * graph.pieces().size());
+    for (uint32_t id = 0; id < mixed.size(); ++id) {
+        const Placed& first = graph.Junction({id}).base().front();
+        if (graph.strands().list[first.strand].operand != graph.StrandOf({id}).operand)
+            mixed[first.dart.id] = true;
+    }
+    return mixed;
+}
+
+/// Whether any two operands meet.
+bool OperandsMeet(const PieceGraph& graph) {
+    for (uint32_t id = 0; id < 2 * graph.pieces().size(); ++id) {
+        if (graph.strands().list[graph.Junction({id}).base().front().strand].operand != graph.StrandOf({id}).operand)
+            return true;
+    }
+    return false;
+}
+
 // Lines.
 
 /// Writes the pieces of operand 0 that `keeps` accepts. Neighbours are joined unless `breaksBefore` the later one.
@@ -300,8 +322,9 @@ public:
         }
         const PieceGraph& graph = overlay.graph;
         m_touched.resize(strands.size());
+        const std::vector<bool> mixed = FindMixedJunctions(graph);
         for (uint32_t id = 0; id < overlay.dartCount(); ++id) {
-            if (MeetsOtherOperand(graph, {id}, graph.Junction({id})))
+            if (mixed[graph.Junction({id}).base().front().dart.id])
                 m_touched[graph.pieces()[Dart{id}.piece()].strand] = true;
         }
     }
@@ -595,7 +618,7 @@ bool TryUniteAreas(Operands operands, Polycurve& out) {
 
     const Overlay overlay(std::move(strands), Pairs::All, FillRule::EvenOdd);
     const PieceGraph& graph = overlay.graph;
-    if (FindDart(overlay, [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Junction(dart)); }))
+    if (OperandsMeet(graph))
         EmitOutline(overlay, FillRule::EvenOdd, out);
     else
         CLP6EmitWholeSubpaths(
@@ -616,7 +639,7 @@ void UniteTwo(const CLP6Path& a, const CLP6Path& b, Polycurve& out) {
     Rings rings(overlay, operands, {0, 1});
     const std::vector<Share> order =
         PairOrder(operands, {.isUnion = true}, [&](Share share) { return rings.IsTouched(share); });
-    if (FindDart(overlay, [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Junction(dart)); })) {
+    if (OperandsMeet(graph)) {
         Outline outline = FindOutline(overlay, FillRule::EvenOdd);
         rings.Assemble(order, std::move(outline.usable), outline.tracing);
     } else {
