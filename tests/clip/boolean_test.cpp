@@ -326,6 +326,67 @@ TEST(Weld, AUnionOfAFewObjectsTakesEachWithTheUnionBeforeIt) {
         EXPECT_EQ(SubpathPoints(WeldPaths({first, second, c.third}, kClipUnion).path), c.subpaths) << c.name;
 }
 
+// The middle corner of this triangle lies 0.78 units from its long side, within the reach in which a corner is put
+// into a nearby edge: so its own outline, held against itself, folds flat.
+std::vector<tagPOINT> ThinTriangle() {
+    return {{241, 893}, {95, 671}, {10, 544}, {241, 893}};
+}
+constexpr double kThinTriangleArea = 164;
+/// Two triangles that cross each other, then boxes apart from everything, up to `count` objects in all.
+std::vector<Polycurve> WithOtherObjects(std::vector<Polycurve> objects, int count) {
+    objects.push_back(PolygonPath({{790, 207}, {314, 428}, {394, 941}}));
+    objects.push_back(PolygonPath({{586, 514}, {407, 117}, {704, 224}}));
+    for (int i = 0; objects.size() < static_cast<size_t>(count); ++i)
+        objects.push_back(BoxPath(2000 + 200 * (i % 20), 200 * (i / 20), 2100 + 200 * (i % 20), 100 + 200 * (i / 20)));
+    return objects;
+}
+
+// A ring that meets no other ring is kept or dropped whole, however thin it is, and whether or not other objects
+// meet each other: a union of a few objects takes them one after another, one of more takes them all at once.
+TEST(Weld, AThinRingThatMeetsNothingIsKeptWhole) {
+    const std::vector<tagPOINT> triangle = ThinTriangle();
+    const Polycurve thin = PolygonPath({triangle.begin(), triangle.end() - 1});
+    const Polycurve cover = BoxPath(0, 500, 300, 1000);
+    const double crossingTriangles = 160621.5;
+    const struct {
+        const char* name;
+        std::vector<Polycurve> objects;
+        double area;  ///< That of the given objects in the union.
+        bool keepsTriangle;
+    } cases[] = {
+        {"apart", {thin}, kThinTriangleArea, true},
+        {"a hole", {JoinedPaths({cover, thin})}, 150000 - kThinTriangleArea, true},
+        {"a hole given before its outline", {JoinedPaths({thin, cover})}, 150000 - kThinTriangleArea, true},
+        {"under another object", {thin, cover}, 150000, false},
+        {"touching another at a corner", {JoinedPaths({thin, BoxPath(-90, 444, 10, 544)})}, 10000, false},
+        {"a line", {PolylinePath(triangle)}, 0, true},
+    };
+    for (const auto& c : cases) {
+        for (const int count : {3, 9, 20, 200}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << count << " objects");
+            const Welded welded = WeldPaths(WithOtherObjects(c.objects, count), kClipUnion);
+            ASSERT_EQ(welded.answer, 1);
+            const std::vector<std::vector<tagPOINT>> subpaths = SubpathPoints(welded.path);
+            const std::vector<tagPOINT> reversed(triangle.rbegin(), triangle.rend());
+            EXPECT_EQ(std::ranges::count(subpaths, triangle) + std::ranges::count(subpaths, reversed),
+                      int{c.keepsTriangle});
+
+            Polycurve areas = welded.path;
+            areas.ExtractOpenSubpaths();
+            const double boxes = 10000.0 * std::max(0, count - 2 - static_cast<int>(c.objects.size()));
+            // Both rules give the same picture.
+            for (const ClipperLib::PolyFillType rule : {pftEvenOdd, pftNonZero})
+                EXPECT_EQ(CoveredArea(areas, rule), c.area + crossingTriangles + boxes) << rule;
+        }
+    }
+
+    // Alone, the object is united with itself.
+    const Welded alone = WeldPaths({thin}, kClipUnion);
+    EXPECT_EQ(alone.answer, 1);
+    EXPECT_EQ(alone.status, 1u);
+    EXPECT_EQ(alone.path, thin);
+}
+
 TEST(Weld, OneObjectIsResolvedByTheNonZeroRule) {
     const Polycurve square = BoxPath(0, 0, 100, 100);
     struct Case {

@@ -10,6 +10,7 @@
 #include "clip/overlay/assembly.h"
 #include "clip/overlay/classification.h"
 #include "clip/segments.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/math/rect.h"
 
 using VekCrv::Polycurve;
@@ -96,6 +97,28 @@ bool Mark(std::vector<bool>& flags, size_t index) {
     const bool was = flags[index];
     flags[index] = true;
     return was;
+}
+
+/// Whether the junction at the start of each dart, by id, holds darts of more than one operand. It is told at the
+/// place of the junction's first dart alone: a junction where many copies of an outline lie on each other holds many
+/// darts, and looking through it once for each of them would cost their square.
+std::vector<bool> FindMixedJunctions(const PieceGraph& graph) {
+    std::vector<bool> mixed(2 * graph.pieces().size());
+    for (uint32_t id = 0; id < mixed.size(); ++id) {
+        const Placed& first = graph.Junction({id}).base().front();
+        if (graph.strands().list[first.strand].operand != graph.StrandOf({id}).operand)
+            mixed[first.dart.id] = true;
+    }
+    return mixed;
+}
+
+/// Whether any two operands meet.
+bool OperandsMeet(const PieceGraph& graph) {
+    for (uint32_t id = 0; id < 2 * graph.pieces().size(); ++id) {
+        if (graph.strands().list[graph.Junction({id}).base().front().strand].operand != graph.StrandOf({id}).operand)
+            return true;
+    }
+    return false;
 }
 
 // Lines.
@@ -299,8 +322,9 @@ public:
         }
         const PieceGraph& graph = overlay.graph;
         m_touched.resize(strands.size());
+        const std::vector<bool> mixed = FindMixedJunctions(graph);
         for (uint32_t id = 0; id < overlay.dartCount(); ++id) {
-            if (MeetsOtherOperand(graph, {id}, graph.Junction({id})))
+            if (mixed[graph.Junction({id}).base().front().dart.id])
                 m_touched[graph.pieces()[Dart{id}.piece()].strand] = true;
         }
     }
@@ -446,8 +470,7 @@ std::optional<Dart> FindDart(const Overlay& overlay, const Test& test) {
 /// result runs the way its first operand does.
 template <typename IsWall>
 void EmitCovered(const Overlay& overlay, const IsWall& isWall, bool followStrands, Polycurve& out,
-                 std::optional<bool> coverOnLeft = std::nullopt, Rings* rings = nullptr,
-                 std::span<const Share> order = {}) {
+                 std::optional<bool> coverOnLeft = std::nullopt) {
     // The bundle is asked last: it lies elsewhere in memory.
     const auto takesPart = [&](Dart dart) { return isWall(dart) && overlay.LeadsBundle(dart); };
     if (!coverOnLeft) {
@@ -460,16 +483,119 @@ void EmitCovered(const Overlay& overlay, const IsWall& isWall, bool followStrand
     for (uint32_t id = 0; id < usable.size(); ++id)
         usable[id] = IsCovered(*coverOnLeft ? overlay.Left({id}) : overlay.Right({id})) && takesPart({id});
     const Turn turn = *coverOnLeft ? Turn::Clockwise : Turn::Anticlockwise;
-    const Tracing tracing{.followStrands = followStrands, .turn = turn};
-    if (rings)
-        rings->Assemble(order, std::move(usable), tracing);
-    else
-        CLP6AssembleRings(overlay.graph, std::move(usable), tracing, out);
+    CLP6AssembleRings(overlay.graph, std::move(usable), {.followStrands = followStrands, .turn = turn}, out);
 }
 
-void EmitOutline(const Overlay& overlay, Polycurve& out) {
-    EmitCovered(
-        overlay, [&](Dart dart) { return BoundsCover(overlay, dart); }, true, out);
+/// For each strand, whether it meets another.
+std::vector<bool> FindTouchedStrands(const PieceGraph& graph) {
+    std::vector<bool> touched(graph.strands().list.size());
+    if (touched.size() < 2)
+        return touched;
+    for (uint32_t id = 0; id < 2 * graph.pieces().size(); ++id) {
+        const uint32_t strand = graph.pieces()[Dart{id}.piece()].strand;
+        // The strand is read beside the dart, which spares a jump to its piece.
+        const uint32_t neighbour = graph.Junction({id}).base().front().strand;
+        if (neighbour != strand)
+            touched[strand] = touched[neighbour] = true;
+    }
+    return touched;
+}
+
+/// How a ring that meets no other ring bounds what is covered.
+enum class Bounding {
+    Traced,  ///< Piece by piece, as a ring that meets others is, since it bounds the cover on either side in turn.
+    Nothing,
+    CoverOnLeft,  ///< As the ring runs, all the way round.
+    CoverOnRight,
+};
+
+/// Whether a piece lies on another of its own strand that runs the other way, so that the two cancel.
+bool IsFolded(const PieceGraph& graph, Dart dart) {
+    const DartRun bundle = graph.Bundle(dart);
+    return bundle.size() == 2 && bundle.front().isForward() != bundle.back().isForward();
+}
+
+/// A ring whose vertex lies within the snapping distance of one of its other edges has that vertex put into the
+/// edge, so its polyline folds onto itself there, and a thin ring may fold flat all the way and bound nothing on the
+/// polyline, though it bounds a place as drawn. So a ring that meets no other is judged by its pieces that bound the
+/// cover, and is taken whole when the others are folds. When it is folded flat, it is judged by its own direction in
+/// what lies about it, which is uncovered or, by the even-odd rule, covered by its own operand alone: then it is a
+/// hole.
+Bounding JudgeUntouched(const Overlay& overlay, uint32_t strand, FillRule rule) {
+    bool onLeft = false;
+    bool onRight = false;
+    bool flat = true;
+    const IndexRange pieces = overlay.graph.PiecesOf(strand);
+    for (uint32_t piece = pieces.begin; piece < pieces.end; ++piece) {
+        const Dart dart = Dart::Forward(piece);
+        if (BoundsCover(overlay, dart))
+            (IsCovered(overlay.Left(dart)) ? onLeft : onRight) = true;
+        else if (flat && !IsFolded(overlay.graph, dart))
+            flat = false;
+        if ((onLeft && onRight) || ((onLeft || onRight) && !flat))
+            return Bounding::Traced;
+    }
+    if (onLeft || onRight)
+        return onLeft ? Bounding::CoverOnLeft : Bounding::CoverOnRight;
+
+    const Cover about = overlay.Left(Dart::Forward(pieces.begin));
+    const bool isHole = about.own && !about.other && rule == FillRule::EvenOdd;
+    if (!flat || (IsCovered(about) && !isHole))
+        return Bounding::Nothing;
+    Polycurve drawn;
+    CLP6EmitWholeSubpath(overlay.strands()[strand].segments, true, drawn);
+    const double area = VekCrv::GetArea(drawn.view());
+    if (area == 0)
+        return Bounding::Nothing;
+    return (area > 0) != isHole ? Bounding::CoverOnLeft : Bounding::CoverOnRight;
+}
+
+/// The darts of a boundary and how to trace them.
+struct Outline {
+    std::vector<bool> usable;
+    Tracing tracing;
+};
+
+/// The outline of what is covered, all with the cover on the side that the first piece of the boundary has it, so
+/// that the result runs the way its first operand does. A ring that meets no other and bounds the cover all the way
+/// round is taken whole, the right way round.
+Outline FindOutline(const Overlay& overlay, FillRule rule) {
+    const PieceGraph& graph = overlay.graph;
+    const std::vector<bool> touched = FindTouchedStrands(graph);
+    std::vector<Bounding> bounding(touched.size(), Bounding::Traced);
+    for (uint32_t strand = 0; strand < touched.size(); ++strand) {
+        if (!touched[strand])
+            bounding[strand] = JudgeUntouched(overlay, strand, rule);
+    }
+
+    const auto takesPart = [&](Dart dart) { return BoundsCover(overlay, dart) && overlay.LeadsBundle(dart); };
+    bool coverOnLeft = true;
+    if (const std::optional<Dart> leader = FindDart(overlay, takesPart)) {
+        coverOnLeft = IsCovered(overlay.Left(*leader));
+    } else {
+        const auto whole = std::ranges::find_if(
+            bounding, [](Bounding b) { return b == Bounding::CoverOnLeft || b == Bounding::CoverOnRight; });
+        coverOnLeft = whole == bounding.end() || *whole == Bounding::CoverOnLeft;
+    }
+
+    std::vector<bool> usable(overlay.dartCount());
+    for (uint32_t strand = 0; strand < bounding.size(); ++strand) {
+        const Bounding ring = bounding[strand];
+        const IndexRange pieces = graph.PiecesOf(strand);
+        for (uint32_t id = Dart::Forward(pieces.begin).id; id < Dart::Forward(pieces.end).id; ++id) {
+            const Dart dart{id};
+            if (ring == Bounding::Traced)
+                usable[id] = IsCovered(coverOnLeft ? overlay.Left(dart) : overlay.Right(dart)) && takesPart(dart);
+            else if (ring != Bounding::Nothing)
+                usable[id] = dart.isForward() == ((ring == Bounding::CoverOnLeft) == coverOnLeft);
+        }
+    }
+    return {std::move(usable), {.followStrands = true, .turn = coverOnLeft ? Turn::Clockwise : Turn::Anticlockwise}};
+}
+
+void EmitOutline(const Overlay& overlay, FillRule rule, Polycurve& out) {
+    Outline outline = FindOutline(overlay, rule);
+    CLP6AssembleRings(overlay.graph, std::move(outline.usable), outline.tracing, out);
 }
 
 /// Copies the rings whose first pieces `keeps` accepts.
@@ -492,8 +618,8 @@ bool TryUniteAreas(Operands operands, Polycurve& out) {
 
     const Overlay overlay(std::move(strands), Pairs::All, FillRule::EvenOdd);
     const PieceGraph& graph = overlay.graph;
-    if (FindDart(overlay, [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Junction(dart)); }))
-        EmitOutline(overlay, out);
+    if (OperandsMeet(graph))
+        EmitOutline(overlay, FillRule::EvenOdd, out);
     else
         CLP6EmitWholeSubpaths(
             overlay, [&](Dart dart) { return !overlay.Left(dart).other; }, out);
@@ -513,9 +639,9 @@ void UniteTwo(const CLP6Path& a, const CLP6Path& b, Polycurve& out) {
     Rings rings(overlay, operands, {0, 1});
     const std::vector<Share> order =
         PairOrder(operands, {.isUnion = true}, [&](Share share) { return rings.IsTouched(share); });
-    if (FindDart(overlay, [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Junction(dart)); })) {
-        EmitCovered(
-            overlay, [&](Dart dart) { return BoundsCover(overlay, dart); }, true, out, std::nullopt, &rings, order);
+    if (OperandsMeet(graph)) {
+        Outline outline = FindOutline(overlay, FillRule::EvenOdd);
+        rings.Assemble(order, std::move(outline.usable), outline.tracing);
     } else {
         rings.CopyWhole(order, [&](Dart dart) { return !overlay.Left(dart).other; });
     }
@@ -558,18 +684,6 @@ void CutLines(const CLP6Path& shape, const CLP6Path& knife, Polycurve& out) {
     const auto atKnife = [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Junction(dart)); };
     CLP6EmitOpenRuns(
         graph, [](Dart) { return true; }, atKnife, out);
-}
-
-/// For each strand, whether it meets another.
-std::vector<bool> FindTouchedStrands(const PieceGraph& graph) {
-    std::vector<bool> touched(graph.strands().list.size());
-    for (uint32_t id = 0; id < 2 * graph.pieces().size(); ++id) {
-        const uint32_t strand = graph.pieces()[Dart{id}.piece()].strand;
-        const uint32_t neighbour = graph.pieces()[graph.Junction({id}).front().piece()].strand;
-        if (neighbour != strand)
-            touched[strand] = touched[neighbour] = true;
-    }
-    return touched;
 }
 
 /// Every piece is a wall, and each room within the shape becomes a ring.
@@ -658,7 +772,7 @@ void ResolveOverlaps(const CLP6Path& path, Polycurve& out) {
     AddAreas(strands, path, 0);
     const Overlay overlay = Overlay::Of(std::move(strands), Pairs::All, FillRule::NonZero);
     if (FindDart(overlay, [&](Dart dart) { return overlay.graph.Junction(dart).size() > 2; }))
-        EmitOutline(overlay, out);
+        EmitOutline(overlay, FillRule::NonZero, out);
     else
         CLP6EmitWholeSubpaths(
             overlay, [&](Dart dart) { return BoundsCover(overlay, dart); }, out);

@@ -35,8 +35,9 @@ void Subtract(const CLP6Path& a, const CLP6Path& b, bool includeOpen, VekCrv::Po
 void SubtractFrom(const CLP6Path& a, const CLP6Path& b, bool includeOpen, VekCrv::Polycurve& out);
 
 /// The union of any number of operands. Where they meet at all, every hole of the result runs against its outline,
-/// so that both fill rules give the same picture. The lines of one operand lose what the others cover; when several
-/// operands have lines, all are passed on uncut.
+/// so that both fill rules give the same picture; a ring that meets no other ring is written whole, or not at all,
+/// however thin it is. The lines of one operand lose what the others cover; when several operands have lines, all are
+/// passed on uncut.
 void Unite(std::span<const CLP6Path* const> operands, VekCrv::Polycurve& out);
 
 /// The operands of an array in the form that `Unite` takes.
