@@ -312,5 +312,39 @@ TEST(ColoredMesh, RemovingALineRemovesItsColoursButNotThoseOfTheBorder) {
     }
 }
 
+TEST(ColoredMesh, TheNodeWhereTwoNewLinesCrossIsBlendedAlongTheNewRow) {
+    // Colours that bend, so that blending along the rows or along the columns first tells apart.
+    const MATRIX identity;
+    WCoonsPatchMesh mesh(DefaultContext());
+    ASSERT_TRUE(mesh.Create({3, 2, WMesh::InterpolationMethod::Smooth}, static_cast<int>(kSquare.size()),
+                            kSquare.points.data(), &identity, kSquare.types.data(), nullptr, nullptr));
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const int bend = column * column * 25 + row * row * 60;
+            ASSERT_TRUE(mesh.SetColor({column, row},
+                                      CLR_COLORSPEC::MakeRGB(bend % 256, (column * 80) ^ (row * 100), 255 - bend % 200),
+                                      false));
+        }
+    }
+    const WMeshColors before = mesh.GetColors();
+
+    WMeshCoord where;
+    ASSERT_TRUE(mesh.InsertIntersectionOnMesh(0.45, 0.3, &where));
+    ASSERT_EQ(where.column, 2);
+    ASSERT_EQ(where.row, 1);
+    // The row goes in first, then the column through every row, the new one included.
+    const auto ratio = [&](bool horizontal, int line) {
+        const std::span<const WMeshDisplayCurve> family = mesh.GetCurves(horizontal);
+        return (family[line].GetCurveValue() - family[line - 1].GetCurveValue()) /
+               (family[line + 1].GetCurveValue() - family[line - 1].GetCurveValue());
+    };
+    const std::optional<WMeshColors> expected = before.WithColorsInserted(
+        where, true, true, ratio(false, where.column), ratio(true, where.row), true, DefaultContext());
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(mesh.GetColors().Size(), expected->Size());
+    for (size_t i = 0; i < expected->Colors().size(); ++i)
+        EXPECT_EQ(mesh.GetColors().Colors()[i], expected->Colors()[i]) << i;
+}
+
 }  // namespace
 }  // namespace mesh_test

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "mesh/mesh_test.h"
+#include "vekplatform/curve/shapes.h"
 
 namespace mesh_test {
 namespace {
@@ -62,6 +63,36 @@ TEST(MeshGrid, FitsEveryKindOfContour) {
             }
         }
     }
+}
+
+TEST(MeshGrid, TheContourRunsRoundTheBorderCurvesOnceAndIsClosedAtItsEnds) {
+    const VekCrv::RectanglePath square = VekCrv::BuildRectangle({0, 90000, 90000, 0});
+    WCoonsPatchMesh single = MeshOver(square, {1, 1});
+    // Each border is one cubic of four nodes: 4 + 3 + 3 + 3.
+    const VekCrv::Polycurve path = ContourPathOf(single);
+    ASSERT_EQ(path.points().size(), 13U);
+    EXPECT_EQ(path.points().front(), path.points().back());
+    for (size_t i = 0; i < path.types().size(); ++i) {
+        const bool end = i == 0 || i + 1 == path.types().size();
+        EXPECT_EQ((path.types()[i] & vek::kNodeClosed) != 0, end) << i;
+        EXPECT_EQ(path.types()[i] & vek::kNodeUser, 0) << i;
+    }
+    // Up the first vertical curve, along the last horizontal one, down the last vertical one, back along the first.
+    const auto at = [&](WMeshCoord node) { return GridPoint(single, node); };
+    EXPECT_THAT((std::array{path.points()[0], path.points()[3], path.points()[6], path.points()[9]}),
+                ElementsAre(at({0, 0}), at({0, 1}), at({1, 1}), at({1, 0})));
+
+    // Inner grid lines add their crossings with the border as nodes of the same outline.
+    const VekCrv::Polycurve finer = ContourPathOf(MeshOver(square, {2, 3}));
+    EXPECT_EQ(finer.points().size(), 13U + 3 * (1 + 2) * 2);
+    for (const tagPOINT corner : {path.points()[0], path.points()[3], path.points()[6], path.points()[9]})
+        EXPECT_NE(std::ranges::find(finer.points(), corner), finer.points().end()) << corner.x << ", " << corner.y;
+
+    // The outline follows the mesh's matrix; the curves keep their own points.
+    const tagPOINT corner = at({1, 1});
+    ASSERT_TRUE(single.SetTransformationMatrix(TamMath::ConstructScaleMatrix(2, 2)));
+    EXPECT_EQ(ContourPathOf(single).points()[6], (tagPOINT{2 * corner.x, 2 * corner.y}));
+    EXPECT_EQ(at({1, 1}), corner);
 }
 
 TEST(MeshGrid, SpacesTheNodesOfARectangleEvenly) {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "support/archive_bytes.h"
 #include "support/meshes.h"
 #include "support/path_oracle.h"
+#include "vekplatform/curve/polycurve.h"
 #include "vekplatform/curve/subpaths.h"
 
 namespace mesh_test {
@@ -22,14 +24,19 @@ inline tagPOINT GridPoint(const WMesh& mesh, WMeshCoord at, bool horizontal = tr
     return mesh.GetCurves(horizontal)[node.curve].GetPoint(node.node);
 }
 
-inline ClipperLib::Paths ContourOf(const WMesh& mesh) {
+/// The mesh's outline as a caller gets it.
+inline VekCrv::Polycurve ContourPathOf(const WMesh& mesh) {
     int count = 0;
     tagPOINT* points = nullptr;
     NODETYPE* types = nullptr;
     EXPECT_TRUE(mesh.GetContourPath(&count, &points, &types));
     const std::unique_ptr<tagPOINT[]> ownedPoints(points);
     const std::unique_ptr<NODETYPE[]> ownedTypes(types);
-    return ToPolygons({{points, static_cast<size_t>(count)}, {types, static_cast<size_t>(count)}});
+    return VekCrv::Polycurve(vek::PathView(points, types, count));
+}
+
+inline ClipperLib::Paths ContourOf(const WMesh& mesh) {
+    return ToPolygons(ContourPathOf(mesh));
 }
 
 /// Row 2 of a grid: intersections at nodes 0, 6 and 7 (columns 0 to 2), a symmetrical node at 3 between two cubics,

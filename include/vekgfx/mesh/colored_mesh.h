@@ -1,6 +1,8 @@
 // A mesh whose grid nodes have colours, which follow every insertion and removal of a grid line.
 #pragma once
 
+#include <optional>
+
 #include "vekgfx/mesh/mesh.h"
 #include "vekgfx/mesh/mesh_colors.h"
 #include "vekplatform/host/hresult.h"
@@ -90,7 +92,18 @@ private:
 
     bool SampleImage(UDIIMG& image, const tagRECT& rect, const MATRIX& matrix, const CLR_COLORSPEC& outside);
     std::vector<WMeshCoord> Nodes(bool onlyEnabled) const;
+    /// A line that the grid makes: its index, and where it lies between the lines on either side.
+    struct NewLine {
+        int index;
+        double ratio;
+    };
+    /// Nothing where the grid makes no line: on a line that it has, or outside its border lines.
+    std::optional<NewLine> FindNewLine(bool horizontal, double position) const;
+    std::optional<WMeshColors> WithLine(const WMeshColors& colors, bool horizontal, const NewLine& line) const;
     bool InsertLineWithColors(int* index, bool horizontal, double position, bool reduce);
+    /// Gives the grid `colors`, worked out before, once the mesh has made the line.
+    bool InsertLineWithColors(int* index, bool horizontal, double position, bool reduce,
+                              std::optional<WMeshColors> colors);
     bool WriteSettings(TamUtils::Serialization::OutputArchive& archive) const;
     bool ReadSettings(TamUtils::Serialization::InputArchive& archive);
 

@@ -211,29 +211,44 @@ bool WColoredMesh::ApplyFXToAllColors(void (*effect)(CLR_COLORSPEC*, void*), voi
     });
 }
 
+std::optional<WColoredMesh::NewLine> WColoredMesh::FindNewLine(bool horizontal, double position) const {
+    const std::span<const WMeshDisplayCurve> family = GetCurves(horizontal);
+    const auto next =
+        std::ranges::find_if(family, [=](const WMeshCurve& curve) { return curve.GetCurveValue() >= position; });
+    if (next == family.begin() || next == family.end() || next->GetCurveValue() == position)
+        return std::nullopt;
+    return NewLine{static_cast<int>(next - family.begin()),
+                   mesh::RatioIn(position, next[-1].GetCurveValue(), next->GetCurveValue())};
+}
+
+std::optional<WMeshColors> WColoredMesh::WithLine(const WMeshColors& colors, bool horizontal,
+                                                  const NewLine& line) const {
+    return colors.WithColorsInserted(horizontal ? WMeshCoord{-1, line.index} : WMeshCoord{line.index, -1}, horizontal,
+                                     !horizontal, line.ratio, line.ratio, IsSmooth(), m_context);
+}
+
 /// The colours of the line come first, so that a line is never left without them.
 bool WColoredMesh::InsertLineWithColors(int* index, bool horizontal, double position, bool reduce) {
     *index = -1;
     return GuardedOr(false, [&] {
-        const std::span<const WMeshDisplayCurve> family = GetCurves(horizontal);
-        const auto next =
-            std::ranges::find_if(family, [=](const WMeshCurve& curve) { return curve.GetCurveValue() >= position; });
-        // Where the grid makes a line; elsewhere it makes none.
         std::optional<WMeshColors> colors;
-        if (next != family.begin() && next != family.end() && next->GetCurveValue() != position) {
-            const auto line = static_cast<int>(next - family.begin());
-            const double ratio = mesh::RatioIn(position, next[-1].GetCurveValue(), next->GetCurveValue());
-            colors = m_colors.WithColorsInserted(horizontal ? WMeshCoord{-1, line} : WMeshCoord{line, -1}, horizontal,
-                                                 !horizontal, ratio, ratio, IsSmooth(), m_context);
+        if (const std::optional<NewLine> line = FindNewLine(horizontal, position)) {
+            colors = WithLine(m_colors, horizontal, *line);
             if (!colors)
                 return false;
         }
-        if (!WMesh::InsertIntersectionCurve(index, horizontal, position, reduce))
-            return false;
-        if (*index >= 0 && colors)
-            m_colors = std::move(*colors);
-        return *index < 0 || colors;
+        return InsertLineWithColors(index, horizontal, position, reduce, std::move(colors));
     });
+}
+
+bool WColoredMesh::InsertLineWithColors(int* index, bool horizontal, double position, bool reduce,
+                                        std::optional<WMeshColors> colors) {
+    *index = -1;
+    if (!WMesh::InsertIntersectionCurve(index, horizontal, position, reduce))
+        return false;
+    if (*index >= 0 && colors)
+        m_colors = std::move(*colors);
+    return *index < 0 || colors;
 }
 
 bool WColoredMesh::InsertIntersectionCurve(int* index, bool horizontal, double position, bool reduce) {
@@ -244,8 +259,27 @@ bool WColoredMesh::InsertIntersectionOnMesh(double u, double v, WMeshCoord* wher
     *where = {};
     PrealignUVs(true, u);
     PrealignUVs(false, v);
-    // The first line stays when the second is refused, with its colours.
-    return InsertLineWithColors(&where->column, false, u, true) && InsertLineWithColors(&where->row, true, v, true);
+    return GuardedOr(false, [&] {
+        // The mesh makes the column first, but the colours go in as if the row came first: the column's colours are
+        // blended across every row, the new one included, so the node where the two lines cross follows the new row.
+        const std::optional<NewLine> column = FindNewLine(false, u);
+        const std::optional<NewLine> row = FindNewLine(true, v);
+        std::optional<WMeshColors> withColumn;
+        std::optional<WMeshColors> withRow;
+        std::optional<WMeshColors> withBoth;
+        if (column && !(withColumn = WithLine(m_colors, false, *column)))
+            return false;
+        if (row) {
+            withRow = WithLine(m_colors, true, *row);
+            if (!withRow || (column && !(withBoth = WithLine(*withRow, false, *column))))
+                return false;
+        }
+        // The first line stays when the second is refused, with its colours.
+        if (!InsertLineWithColors(&where->column, false, u, true, std::move(withColumn)))
+            return false;
+        return InsertLineWithColors(&where->row, true, v, true,
+                                    where->column >= 0 && withBoth ? std::move(withBoth) : std::move(withRow));
+    });
 }
 
 bool WColoredMesh::InsertIntersectionOnCurve(const MESH_CURVE_POINT& at, double t, WMeshCoord* where) {
