@@ -26,6 +26,7 @@
 #include "vekgfx/clip/result_arrays.h"
 #include "vekgfx/clip/weld.h"
 #include "vekplatform/curve/subpaths.h"
+#include "vekplatform/math/rect.h"
 
 namespace {
 
@@ -106,41 +107,52 @@ struct Step {
     bool joined = false;  ///< The copies make one object, welded once.
 };
 
-/// A call costs about as much as the nodes of the area and the object together, and that is what it takes from
-/// `budget`.
-void WeldOnce(const Step& step, const fuzz::Path& object, int64_t& budget) {
+/// A call costs about as much as the nodes of the area and the object together, plus `crossingCost` for the parts
+/// of the object that may cross each other, and that is what it takes from `budget`. A call that would cost more
+/// than is left is not made.
+void WeldOnce(const Step& step, const fuzz::Path& object, int64_t crossingCost, int64_t& budget) {
     const int count = static_cast<int>(object.points.size());
     const int capacity = step.capacity(count);
-    const int64_t cost = CLPGetGlobalPathCount() + count + 1;
-    budget -= step.writerPair() ? 2 * cost : cost;
+    const int64_t cost = (CLPGetGlobalPathCount() + count + crossingCost + 1) * (step.writerPair() ? 2 : 1);
+    if (cost > budget)
+        return;
+    budget -= cost;
     if (step.writerPair())
         WeldIntoArea(object, false, !step.closedResult(), capacity);
     WeldIntoArea(object, step.accumulate(), step.closedResult(), capacity);
 }
 
-/// Welds the object, or its copies one after the other or all in one, while the budget lasts.
+/// Welds the object, or its copies one after the other or all in one, while the budget lasts. Copies that lie over
+/// each other can cross each other anywhere, so joined copies cost as much again for each pair of them whose boxes
+/// meet: k copies at one place make about k times k crossings, whatever sweep finds them.
 void Weld(const Step& step, const fuzz::Path& object, int64_t& budget) {
     if (!step.joined) {
         for (int i = 0; i < step.copies() && budget > 0; ++i)
-            WeldOnce(step, step.Copy(object, i), budget);
+            WeldOnce(step, step.Copy(object, i), 0, budget);
         return;
     }
     fuzz::Path all;
+    std::vector<tagRECT> boxes;
     for (int i = 0; i < step.copies(); ++i) {
         const fuzz::Path copy = step.Copy(object, i);
+        boxes.push_back(TamMath::GetPointsBBox(copy.points));
         all.points.insert(all.points.end(), copy.points.begin(), copy.points.end());
         all.types.insert(all.types.end(), copy.types.begin(), copy.types.end());
     }
-    if (budget > 0)
-        WeldOnce(step, all, budget);
+    int64_t meetingPairs = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            meetingPairs += TamMath::RectsMeet(boxes[i], boxes[j]);
+    }
+    WeldOnce(step, all, 2 * meetingPairs * static_cast<int64_t>(object.points.size()), budget);
 }
 
 /// The two paths and every path after them, welded in turn into an area that starts empty.
 void WeldIntoAccumulatedArea(fuzz::ByteSource& source, const fuzz::Path& first, const fuzz::Path& second) {
     constexpr int kMaxObjects = 10;
-    // Enough for one call on a full area. A node can cost a hundred microseconds or more in a fuzz build, where the
-    // area holds curves cut into many pieces.
-    int64_t budget = 15'000;
+    // Enough for a full area and one call on it. A node can cost a hundred microseconds or more in a fuzz build,
+    // where the area holds curves cut into many pieces.
+    int64_t budget = 30'000;
     CLPCreateGlobalPath();
     for (int object = 0; object < kMaxObjects && (object < 2 || !source.Empty()); ++object) {
         const Step step(source);

@@ -520,7 +520,7 @@ void AccumulatedAreaSeeds(Point& point, Square& square) {
         square(bytes, 0, 0, 100);
         // 32 copies fill most of the area's room, and the next 64 would overflow it.
         copies(bytes, kClosed | kGrow, 5, 0, 1200, true);
-        copies(bytes, kClosed | kGrow | kWriterPair, 6, 0, -1200, true);
+        copies(bytes, kClosed | kGrow, 6, 0, -1200, true);
         Save("boolean", "area-that-outgrows-its-room", {}, bytes);
     }
     {
