@@ -253,6 +253,26 @@ private:
     Windings m_windings;
 };
 
+/// Calls `visit` with the places of each junction where pieces of more than one operand start, while it answers true.
+/// Junctions follow each other in the order of darts, so each is read once, from one stretch of memory.
+template <typename Visit>
+void ForEachJunctionOfOperands(const PieceGraph& graph, const Visit& visit) {
+    const auto places = static_cast<uint32_t>(2 * graph.pieces().size());
+    const auto operandAt = [&](uint32_t place) { return graph.strands().list[graph.StrandAt(place)].operand; };
+    for (uint32_t begin = 0; begin < places;) {
+        const IndexRange junction = graph.JunctionPlaces(graph.DartAt(begin));
+        const uint32_t operand = operandAt(begin);
+        for (uint32_t place = begin + 1; place < junction.end; ++place) {
+            if (operandAt(place) != operand) {
+                if (!visit(junction))
+                    return;
+                break;
+            }
+        }
+        begin = junction.end;
+    }
+}
+
 }  // namespace
 
 std::vector<Cover> CLP6ClassifyPath(const PieceGraph& graph, Pairs pairs, FillRule rule) {
@@ -268,6 +288,25 @@ std::vector<Cover> CLP6ClassifyPath(const PieceGraph& graph, Pairs pairs, FillRu
 bool MeetsOtherOperand(const PieceGraph& graph, Dart dart, DartRun darts) {
     const uint32_t operand = graph.StrandOf(dart).operand;
     return std::ranges::any_of(darts, [&](Dart other) { return graph.StrandOf(other).operand != operand; });
+}
+
+bool OperandsMeet(const PieceGraph& graph) {
+    bool meet = false;
+    ForEachJunctionOfOperands(graph, [&](IndexRange) {
+        meet = true;
+        return false;
+    });
+    return meet;
+}
+
+std::vector<bool> FindStrandsMeetingOtherOperands(const PieceGraph& graph) {
+    std::vector<bool> meeting(graph.strands().list.size());
+    ForEachJunctionOfOperands(graph, [&](IndexRange junction) {
+        for (uint32_t place = junction.begin; place < junction.end; ++place)
+            meeting[graph.StrandAt(place)] = true;
+        return true;
+    });
+    return meeting;
 }
 
 }  // namespace VekGfx::clip

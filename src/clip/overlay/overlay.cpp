@@ -297,12 +297,7 @@ public:
                 found != subpathOf[operand].end())
                 m_strandOf.emplace(Share{operand, found->second}, strand);
         }
-        const PieceGraph& graph = overlay.graph;
-        m_touched.resize(strands.size());
-        for (uint32_t id = 0; id < overlay.dartCount(); ++id) {
-            if (MeetsOtherOperand(graph, {id}, graph.Junction({id})))
-                m_touched[graph.pieces()[Dart{id}.piece()].strand] = true;
-        }
+        m_touched = FindStrandsMeetingOtherOperands(overlay.graph);
     }
 
     bool IsTouched(Share share) const {
@@ -491,8 +486,7 @@ bool TryUniteAreas(Operands operands, Polycurve& out) {
         return false;
 
     const Overlay overlay(std::move(strands), Pairs::All, FillRule::EvenOdd);
-    const PieceGraph& graph = overlay.graph;
-    if (FindDart(overlay, [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Junction(dart)); }))
+    if (OperandsMeet(overlay.graph))
         EmitOutline(overlay, out);
     else
         CLP6EmitWholeSubpaths(
@@ -507,13 +501,12 @@ void UniteTwo(const CLP6Path& a, const CLP6Path& b, Polycurve& out) {
     AddAreas(strands, b, 1);
     FindJunctions(strands, {});
     const Overlay overlay(std::move(strands), Pairs::All, FillRule::EvenOdd);
-    const PieceGraph& graph = overlay.graph;
 
     const std::array operands{&a, &b};
     Rings rings(overlay, operands, {0, 1});
     const std::vector<Share> order =
         PairOrder(operands, {.isUnion = true}, [&](Share share) { return rings.IsTouched(share); });
-    if (FindDart(overlay, [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Junction(dart)); })) {
+    if (OperandsMeet(overlay.graph)) {
         EmitCovered(
             overlay, [&](Dart dart) { return BoundsCover(overlay, dart); }, true, out, std::nullopt, &rings, order);
     } else {

@@ -108,7 +108,9 @@ public:
         __builtin_prefetch(m_order.data() + place);
     }
 
-    /// The places of `Bundle(dart)`.
+    /// The places of `Junction(dart)` and of `Bundle(dart)`. The junctions lie one after another over all places, as
+    /// many as there are darts.
+    IndexRange JunctionPlaces(Dart dart) const { return m_places[dart.id].junction; }
     IndexRange BundlePlaces(Dart dart) const { return m_places[dart.id].bundle; }
     Dart DartAt(uint32_t place) const { return m_order[place].dart; }
     uint32_t StrandAt(uint32_t place) const { return m_order[place].strand; }
