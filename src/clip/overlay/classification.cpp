@@ -210,6 +210,14 @@ private:
     static constexpr uint32_t kLookAhead = 16;
     static constexpr int kToLeft = 1;
     static constexpr int kToRight = -1;
+    /// More darts than this are crossed by the sums of their turns, which are found once. Where many copies of an
+    /// outline lie on each other, each copy crosses the same darts at every junction, its own bundle among them.
+    static constexpr uint32_t kFewToCross = 4;
+
+    struct OperandTurns {
+        uint32_t operand;
+        int turns;
+    };
 
     /// Where an operand may cross itself without a junction, its own number cannot be carried along.
     bool NeedsFreshOwnCover(Dart dart) const {
@@ -226,8 +234,45 @@ private:
 
     void CrossBundle(Dart dart, int way) {
         const IndexRange bundle = m_graph.BundlePlaces(dart);
-        for (uint32_t place = bundle.begin; place < bundle.end; ++place)
-            CrossDart(place, way);
+        CrossPlaces(bundle, bundle.begin, bundle.size(), way);
+    }
+
+    static uint32_t After(IndexRange junction, uint32_t place) {
+        return place + 1 == junction.end ? junction.begin : place + 1;
+    }
+
+    /// Crosses `count` darts of a junction in the order of darts from the place `first` on, going round past its end.
+    void CrossPlaces(IndexRange junction, uint32_t first, uint32_t count, int way) {
+        if (count <= kFewToCross) {
+            for (uint32_t place = first, i = 0; i < count; ++i, place = After(junction, place))
+                CrossDart(place, way);
+            return;
+        }
+        for (const OperandTurns& crossing : TurnsOf(junction, first, count))
+            m_windings.Add(crossing.operand, way * crossing.turns);
+    }
+
+    /// What crossing those darts to the left adds to the number of each operand, summed once for all the strands that
+    /// cross them.
+    const std::vector<OperandTurns>& TurnsOf(IndexRange junction, uint32_t first, uint32_t count) {
+        const auto [found, isNew] = m_turns.try_emplace(uint64_t{first} << 32 | count);
+        if (!isNew)
+            return found->second;
+        std::vector<OperandTurns> darts;
+        for (uint32_t place = first, i = 0; i < count; ++i, place = After(junction, place)) {
+            const Strand& strand = m_graph.strands().list[m_graph.StrandAt(place)];
+            if (strand.role == Role::Area)
+                darts.push_back({strand.operand, m_graph.DartAt(place).isForward() ? kToLeft : -kToLeft});
+        }
+        std::ranges::sort(darts, {}, &OperandTurns::operand);
+        std::vector<OperandTurns>& sums = found->second;
+        for (const OperandTurns& dart : darts) {
+            if (!sums.empty() && sums.back().operand == dart.operand)
+                sums.back().turns += dart.turns;
+            else
+                sums.push_back(dart);
+        }
+        return sums;
     }
 
     void MeasureLeftOf(Dart dart) {
@@ -238,19 +283,21 @@ private:
             CrossBundle(dart, kToLeft);
     }
 
+    /// Crosses the darts that lie clockwise after the arriving piece and before the nearest of the leaving bundle:
+    /// where the strand turns back along itself, all the others.
     void PassJunction(Dart arriving, Dart leaving) {
-        const uint32_t nearestOfBundle = m_graph.BundlePlaces(leaving).end - 1;
-        m_graph.SweepPlaces(arriving.Reversed(), Turn::Clockwise, [&](uint32_t place) {
-            if (place != nearestOfBundle)
-                CrossDart(place, kToRight);
-            return place == nearestOfBundle;
-        });
+        const IndexRange junction = m_graph.JunctionPlaces(leaving);
+        const uint32_t from = m_graph.BundlePlaces(arriving.Reversed()).begin - junction.begin;
+        const uint32_t nearest = m_graph.BundlePlaces(leaving).end - 1 - junction.begin;
+        const uint32_t steps = (from + junction.size() - nearest - 1) % junction.size() + 1;
+        CrossPlaces(junction, junction.begin + (nearest + 1) % junction.size(), steps - 1, kToRight);
     }
 
     const PieceGraph& m_graph;
     const Pairs m_pairs;
     RingIndex m_rings;
     Windings m_windings;
+    std::unordered_map<uint64_t, std::vector<OperandTurns>> m_turns;  ///< By the first place and the count of darts.
 };
 
 /// Calls `visit` with the places of each junction where pieces of more than one operand start, while it answers true.
