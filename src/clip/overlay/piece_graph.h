@@ -139,8 +139,13 @@ private:
     /// `kCount` of 0 they are as many as `leaving` holds.
     template <uint32_t kCount>
     void OrderFewDarts(IndexRange junction, std::span<const Leaving> leaving);
+    /// The same for a junction whose darts leave in at most `kFewHeadings` directions, as where many strands run
+    /// through one point along each other: each dart is matched to its direction rather than sorted among all. False,
+    /// with nothing done, for more directions.
+    bool OrderByFewHeadings(IndexRange junction, std::span<const Leaving> leaving);
 
     static constexpr size_t kFewDarts = 8;
+    static constexpr size_t kFewHeadings = 8;
 
     Strands m_strands;
     ReusedVector<Piece> m_pieces;
