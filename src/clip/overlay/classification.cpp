@@ -184,7 +184,11 @@ private:
 class Classifier {
 public:
     Classifier(const PieceGraph& graph, Pairs pairs, FillRule rule)
-        : m_graph(graph), m_pairs(pairs), m_rings(graph.strands()), m_windings(graph.strands().operandCount, rule) {}
+        : m_graph(graph),
+          m_pairs(pairs),
+          m_rings(graph.strands()),
+          m_windings(graph.strands().operandCount, rule),
+          m_sumOf(graph.strands().operandCount) {}
 
     void CLP6ClassifyRing(uint32_t strand, std::vector<Cover>& covers) {
         const IndexRange pieces = m_graph.PiecesOf(strand);
@@ -258,20 +262,20 @@ private:
         const auto [found, isNew] = m_turns.try_emplace(uint64_t{first} << 32 | count);
         if (!isNew)
             return found->second;
-        std::vector<OperandTurns> darts;
+        std::vector<OperandTurns>& sums = found->second;
         for (uint32_t place = first, i = 0; i < count; ++i, place = After(junction, place)) {
             const Strand& strand = m_graph.strands().list[m_graph.StrandAt(place)];
-            if (strand.role == Role::Area)
-                darts.push_back({strand.operand, m_graph.DartAt(place).isForward() ? kToLeft : -kToLeft});
+            if (strand.role != Role::Area)
+                continue;
+            uint32_t& sum = m_sumOf[strand.operand];
+            if (sum == 0) {
+                sums.push_back({strand.operand, 0});
+                sum = static_cast<uint32_t>(sums.size());
+            }
+            sums[sum - 1].turns += m_graph.DartAt(place).isForward() ? kToLeft : -kToLeft;
         }
-        std::ranges::sort(darts, {}, &OperandTurns::operand);
-        std::vector<OperandTurns>& sums = found->second;
-        for (const OperandTurns& dart : darts) {
-            if (!sums.empty() && sums.back().operand == dart.operand)
-                sums.back().turns += dart.turns;
-            else
-                sums.push_back(dart);
-        }
+        for (const OperandTurns& crossing : sums)
+            m_sumOf[crossing.operand] = 0;
         return sums;
     }
 
@@ -298,6 +302,7 @@ private:
     RingIndex m_rings;
     Windings m_windings;
     std::unordered_map<uint64_t, std::vector<OperandTurns>> m_turns;  ///< By the first place and the count of darts.
+    std::vector<uint32_t> m_sumOf;  ///< By operand, 1 + the index of its sum while one is being found, else 0.
 };
 
 /// Calls `visit` with the places of each junction where pieces of more than one operand start, while it answers true.

@@ -201,7 +201,8 @@ void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) 
 bool PieceGraph::OrderByFewHeadings(IndexRange junction, std::span<const Leaving> leaving) {
     std::array<Delta, kFewHeadings> headings{};
     uint32_t headingCount = 0;
-    std::vector<uint8_t> headingOf(leaving.size());
+    std::vector<uint8_t>& headingOf = m_headingOf;
+    headingOf.resize(leaving.size());
     for (size_t i = 0; i < leaving.size(); ++i) {
         uint32_t heading = 0;
         while (heading < headingCount && CompareDirections(headings[heading], leaving[i].heading) != 0)
@@ -234,7 +235,11 @@ bool PieceGraph::OrderByFewHeadings(IndexRange junction, std::span<const Leaving
     for (uint32_t heading = 0; heading < headingCount; ++heading) {
         const IndexRange bundle{begin[heading], filled[heading]};
         const auto placed = std::span(m_order.data() + bundle.begin, bundle.size());
-        std::ranges::sort(placed, {}, [](const Placed& dart) { return dart.dart.id; });
+        // Mostly they come by rising id already, as the starts were listed in the order of their darts and sorted
+        // stably.
+        const auto id = [](const Placed& dart) { return dart.dart.id; };
+        if (!std::ranges::is_sorted(placed, {}, id))
+            std::ranges::sort(placed, {}, id);
         for (const Placed& dart : placed)
             m_places[dart.dart.id] = {junction, bundle};
     }

@@ -150,8 +150,9 @@ private:
     Strands m_strands;
     ReusedVector<Piece> m_pieces;
     std::vector<uint32_t> m_firstPieces;
-    ReusedVector<Placed> m_order;  ///< By start point, then by direction.
-    ReusedVector<Place> m_places;  ///< By dart.
+    ReusedVector<Placed> m_order;      ///< By start point, then by direction.
+    ReusedVector<Place> m_places;      ///< By dart.
+    std::vector<uint8_t> m_headingOf;  ///< Room for `OrderByFewHeadings`, kept from one junction to the next.
 };
 
 }  // namespace VekGfx::clip
