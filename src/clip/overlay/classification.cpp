@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
+#include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "clip/exact.h"
 #include "clip/overlay/box_tree.h"
@@ -18,6 +21,12 @@ constexpr uint32_t kLongRing = 256;
 constexpr uint32_t kEdgesPerBox = 16;
 /// So many rays are followed along the whole of a long ring before it gets its tree.
 constexpr uint32_t kRaysBeforeTree = 4;
+
+/// A winding number of one operand, or what crossing some darts adds to it.
+struct OperandTurns {
+    uint32_t operand;
+    int turns;
+};
 
 /// The winding number of each operand about one place.
 class Windings {
@@ -32,6 +41,20 @@ public:
         int& number = m_numbers[operand];
         m_covering += int{Covers(number + turns)} - int{Covers(number)};
         number += turns;
+    }
+
+    /// The numbers that are not 0.
+    void Save(std::vector<OperandTurns>& numbers) const {
+        for (const uint32_t operand : m_changed) {
+            if (m_numbers[operand] != 0)
+                numbers.push_back({operand, m_numbers[operand]});
+        }
+    }
+
+    void Restore(std::span<const OperandTurns> numbers) {
+        Clear();
+        for (const OperandTurns& number : numbers)
+            Add(number.operand, number.turns);
     }
 
     void Clear() {
@@ -218,11 +241,6 @@ private:
     /// outline lie on each other, each copy crosses the same darts at every junction, its own bundle among them.
     static constexpr uint32_t kFewToCross = 4;
 
-    struct OperandTurns {
-        uint32_t operand;
-        int turns;
-    };
-
     /// Where an operand may cross itself without a junction, its own number cannot be carried along.
     bool NeedsFreshOwnCover(Dart dart) const {
         return m_pairs != Pairs::All && m_graph.StrandOf(dart).role == Role::Area &&
@@ -281,8 +299,21 @@ private:
 
     void MeasureLeftOf(Dart dart) {
         const uint32_t start = m_graph.StartVertex(dart);
-        const Ray ray(m_graph.strands().point(start), m_graph.strands().point(start + 1));
-        m_rings.Measure(ray, m_windings);
+        const tagPOINT from = m_graph.strands().point(start);
+        const tagPOINT to = m_graph.strands().point(start + 1);
+        const Ray ray(from, to);
+        if (m_graph.BundlePlaces(dart).size() == 1) {
+            m_rings.Measure(ray, m_windings);
+        } else {
+            // The strands along one edge all start their rays from it: the first of them measures for the others.
+            const auto [found, isNew] = m_measured.try_emplace({SortKey(from), SortKey(to)});
+            if (isNew) {
+                m_rings.Measure(ray, m_windings);
+                m_windings.Save(found->second);
+            } else {
+                m_windings.Restore(found->second);
+            }
+        }
         if (!ray.startsOnLeft())
             CrossBundle(dart, kToLeft);
     }
@@ -303,6 +334,14 @@ private:
     Windings m_windings;
     std::unordered_map<uint64_t, std::vector<OperandTurns>> m_turns;  ///< By the first place and the count of darts.
     std::vector<uint32_t> m_sumOf;  ///< By operand, 1 + the index of its sum while one is being found, else 0.
+
+    struct EdgeHash {
+        size_t operator()(const std::pair<uint64_t, uint64_t>& edge) const {
+            return std::hash<uint64_t>{}(edge.first * 0x9E3779B97F4A7C15 ^ edge.second);
+        }
+    };
+    /// The numbers measured beside an edge shared by several strands, by the sort keys of its ends.
+    std::unordered_map<std::pair<uint64_t, uint64_t>, std::vector<OperandTurns>, EdgeHash> m_measured;
 };
 
 /// Calls `visit` with the places of each junction where pieces of more than one operand start, while it answers true.
