@@ -646,7 +646,7 @@ TEST_F(AccumulatedArea, AnAreaThatWouldOutgrowItsRoomStaysAsItIs) {
 
 // Copies of a ring moved along its base share that line: each copy's stretch of it is cut wherever another's corners
 // lie on it, and every junction there has a dart of each copy. The area that they make, which holds them as they are,
-// and what it leaves of an object across that line are found all the same.
+// what it leaves of a line and of an object across that line are found all the same.
 TEST_F(AccumulatedArea, ManyCopiesAlongOneLineLeaveWhatTheyDoNotCover) {
     constexpr int kCopies = 128;
     constexpr int kStep = 37;
@@ -665,6 +665,10 @@ TEST_F(AccumulatedArea, ManyCopiesAlongOneLineLeaveWhatTheyDoNotCover) {
     ASSERT_EQ(Add(object), 1);
     EXPECT_EQ(m_out.path(), object) << "Over an empty area the object is left whole.";
     EXPECT_EQ(CLPGetGlobalPathCount(), object.GetNumPoints());
+    const Polycurve line = PolylinePath({{-1000, 2500}, {kCopies * kStep + kWidth, 2500}});
+    ASSERT_EQ(Add(line), 1);
+    EXPECT_EQ(m_out.path(), line) << "A line starting outside is left whole.";
+    EXPECT_EQ(CLPGetGlobalPathCount(), object.GetNumPoints()) << "A line adds nothing to the area.";
 
     // By the even-odd rule the copies cover every other stripe between their sides.
     std::vector<int> sides;

@@ -499,6 +499,15 @@ void UniteTwo(const CLP6Path& a, const CLP6Path& b, Polycurve& out) {
     Strands strands;
     AddAreas(strands, a, 0);
     AddAreas(strands, b, 1);
+    // The rings of one operand alone meet nothing of the other and are covered by none of it, so each is copied as it
+    // is, in turn, without an overlay.
+    const bool alone = std::ranges::all_of(
+        strands.list, [&](const Strand& strand) { return strand.operand == strands.list.front().operand; });
+    if (alone && !HasLines(a) && !HasLines(b)) {
+        for (const Strand& strand : strands.list)
+            CLP6EmitWholeSubpath(strand.segments, true, out);
+        return;
+    }
     FindJunctions(strands, {});
     const Overlay overlay(std::move(strands), Pairs::All, FillRule::EvenOdd);
 
