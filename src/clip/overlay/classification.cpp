@@ -324,8 +324,9 @@ private:
         const IndexRange junction = m_graph.JunctionPlaces(leaving);
         const uint32_t from = m_graph.BundlePlaces(arriving.Reversed()).begin - junction.begin;
         const uint32_t nearest = m_graph.BundlePlaces(leaving).end - 1 - junction.begin;
-        const uint32_t steps = (from + junction.size() - nearest - 1) % junction.size() + 1;
-        CrossPlaces(junction, junction.begin + (nearest + 1) % junction.size(), steps - 1, kToRight);
+        const uint32_t crossed = from > nearest ? from - nearest - 1 : from + junction.size() - nearest - 1;
+        const uint32_t first = nearest + 1 == junction.size() ? 0 : nearest + 1;
+        CrossPlaces(junction, junction.begin + first, crossed, kToRight);
     }
 
     const PieceGraph& m_graph;
