@@ -256,7 +256,12 @@ private:
 
     void CrossBundle(Dart dart, int way) {
         const IndexRange bundle = m_graph.BundlePlaces(dart);
-        CrossPlaces(bundle, bundle.begin, bundle.size(), way);
+        if (bundle.size() > kFewToCross) {
+            CrossPlaces(bundle, bundle.begin, bundle.size(), way);
+            return;
+        }
+        for (uint32_t place = bundle.begin; place < bundle.end; ++place)
+            CrossDart(place, way);
     }
 
     static uint32_t After(IndexRange junction, uint32_t place) {
