@@ -645,8 +645,8 @@ TEST_F(AccumulatedArea, AnAreaThatWouldOutgrowItsRoomStaysAsItIs) {
 }
 
 // Copies of a ring moved along its base share that line: each copy's stretch of it is cut wherever another's corners
-// lie on it, and every junction there has a dart of each copy. The area that they make, which holds them as they are,
-// what it leaves of a line and of an object across that line are found all the same.
+// lie on it, and every junction there has a dart of each copy. The area that they make holds them as they are, and
+// what it leaves of a line over them and of a box across their base is found all the same.
 TEST_F(AccumulatedArea, ManyCopiesAlongOneLineLeaveWhatTheyDoNotCover) {
     constexpr int kCopies = 128;
     constexpr int kStep = 37;
