@@ -279,12 +279,15 @@ int CLPWeldIntoGlobalPath(const tagPOINT* points, const NODETYPE* nodeTypes, int
         if (path->empty() || (!contact.meets && IsStrictlyInside(area, path->points().front())))
             return CopyOut({}, outPoints, outTypes, outCount, capacity);
 
-        Polycurve grown;
-        if (accumulate)
-            Unite(std::array{&area, &object}, grown);
         const Polycurve result = contact.meets  ? Uncovered(object, *path, area, closedResult != 0)
                                  : closedResult ? WithHoles(*path, object)
                                                 : *path;
+        // A result without room fails the call whatever the area would become, so the area is not grown for it.
+        if (std::ssize(result.points()) > capacity)
+            return false;
+        Polycurve grown;
+        if (accumulate)
+            Unite(std::array{&area, &object}, grown);
         if (grown.size() > kWeldCapacity || !CopyOut(result, outPoints, outTypes, outCount, capacity))
             return false;
         if (accumulate)

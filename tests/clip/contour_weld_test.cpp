@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -665,6 +666,49 @@ TEST_F(AccumulatedArea, AnAreaThatWouldOutgrowItsRoomStaysAsItIs) {
     EXPECT_EQ(Add(Saw(7000, 5000, 4000, 4100)), 0);
     EXPECT_EQ(CLPGetGlobalPathCount(), first.GetNumPoints());
     EXPECT_EQ(m_out.path(), first);
+}
+
+// Copies of a ring moved along its base share that line: each copy's stretch of it is cut wherever another's corners
+// lie on it, and every junction there has a dart of each copy. The area that they make holds them as they are, and
+// what it leaves of a line over them and of a box across their base is found all the same.
+TEST_F(AccumulatedArea, ManyCopiesAlongOneLineLeaveWhatTheyDoNotCover) {
+    constexpr int kCopies = 128;
+    constexpr int kStep = 37;
+    constexpr int kBaseCorners = 8;
+    constexpr int kWidth = kBaseCorners * 1000;
+    std::vector<Polycurve> copies;
+    for (int copy = 0; copy < kCopies; ++copy) {
+        std::vector<tagPOINT> corners;
+        for (int corner = 0; corner <= kBaseCorners; ++corner)
+            corners.push_back({copy * kStep + corner * 1000, 0});
+        corners.push_back({copy * kStep + kWidth, 5000});
+        corners.push_back({copy * kStep, 5000});
+        copies.push_back(PolygonPath(corners));
+    }
+    const Polycurve object = JoinedPaths(copies);
+    ASSERT_EQ(Add(object), 1);
+    EXPECT_EQ(m_out.path(), object) << "Over an empty area the object is left whole.";
+    EXPECT_EQ(CLPGetGlobalPathCount(), object.GetNumPoints());
+    const Polycurve line = PolylinePath({{-1000, 2500}, {kCopies * kStep + kWidth, 2500}});
+    ASSERT_EQ(Add(line), 1);
+    EXPECT_EQ(m_out.path(), line) << "A line starting outside is left whole.";
+    EXPECT_EQ(CLPGetGlobalPathCount(), object.GetNumPoints()) << "A line adds nothing to the area.";
+
+    // By the even-odd rule the copies cover every other stripe between their sides.
+    std::vector<int> sides;
+    for (int copy = 0; copy < kCopies; ++copy) {
+        sides.push_back(copy * kStep);
+        sides.push_back(copy * kStep + kWidth);
+    }
+    std::ranges::sort(sides);
+    std::vector<Polycurve> stripes;
+    for (size_t side = 0; side + 1 < sides.size(); side += 2)
+        stripes.push_back(BoxPath(sides[side], 0, sides[side + 1], 5000));
+    const Polycurve across = BoxPath(1000, -2000, sides.back() + 3000, 2500);
+    ASSERT_EQ(Add(across), 1);
+    EXPECT_EQ(AreaBetween(ToPolygons(m_out.path()),
+                          OracleOp(ToPolygons(across), ToPolygons(JoinedPaths(stripes)), ClipperLib::ctDifference)),
+              0);
 }
 
 TEST_F(AccumulatedArea, HostileNodesEndInAnAnswer) {

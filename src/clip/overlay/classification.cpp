@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
+#include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "clip/exact.h"
 #include "clip/overlay/box_tree.h"
@@ -18,6 +21,12 @@ constexpr uint32_t kLongRing = 256;
 constexpr uint32_t kEdgesPerBox = 16;
 /// So many rays are followed along the whole of a long ring before it gets its tree.
 constexpr uint32_t kRaysBeforeTree = 4;
+
+/// A winding number of one operand, or what crossing some darts adds to it.
+struct OperandTurns {
+    uint32_t operand;
+    int turns;
+};
 
 /// The winding number of each operand about one place.
 class Windings {
@@ -32,6 +41,20 @@ public:
         int& number = m_numbers[operand];
         m_covering += int{Covers(number + turns)} - int{Covers(number)};
         number += turns;
+    }
+
+    /// The numbers that are not 0.
+    void Save(std::vector<OperandTurns>& numbers) const {
+        for (const uint32_t operand : m_changed) {
+            if (m_numbers[operand] != 0)
+                numbers.push_back({operand, m_numbers[operand]});
+        }
+    }
+
+    void Restore(std::span<const OperandTurns> numbers) {
+        Clear();
+        for (const OperandTurns& number : numbers)
+            Add(number.operand, number.turns);
     }
 
     void Clear() {
@@ -184,7 +207,11 @@ private:
 class Classifier {
 public:
     Classifier(const PieceGraph& graph, Pairs pairs, FillRule rule)
-        : m_graph(graph), m_pairs(pairs), m_rings(graph.strands()), m_windings(graph.strands().operandCount, rule) {}
+        : m_graph(graph),
+          m_pairs(pairs),
+          m_rings(graph.strands()),
+          m_windings(graph.strands().operandCount, rule),
+          m_sumOf(graph.strands().operandCount) {}
 
     void CLP6ClassifyRing(uint32_t strand, std::vector<Cover>& covers) {
         const IndexRange pieces = m_graph.PiecesOf(strand);
@@ -210,6 +237,9 @@ private:
     static constexpr uint32_t kLookAhead = 16;
     static constexpr int kToLeft = 1;
     static constexpr int kToRight = -1;
+    /// More darts than this are crossed by the sums of their turns, which are found once. Where many copies of an
+    /// outline lie on each other, each copy crosses the same darts at every junction, its own bundle among them.
+    static constexpr uint32_t kFewToCross = 4;
 
     /// Where an operand may cross itself without a junction, its own number cannot be carried along.
     bool NeedsFreshOwnCover(Dart dart) const {
@@ -226,32 +256,119 @@ private:
 
     void CrossBundle(Dart dart, int way) {
         const IndexRange bundle = m_graph.BundlePlaces(dart);
+        if (bundle.size() > kFewToCross) {
+            CrossPlaces(bundle, bundle.begin, bundle.size(), way);
+            return;
+        }
         for (uint32_t place = bundle.begin; place < bundle.end; ++place)
             CrossDart(place, way);
     }
 
+    static uint32_t After(IndexRange junction, uint32_t place) {
+        return place + 1 == junction.end ? junction.begin : place + 1;
+    }
+
+    /// Crosses `count` darts of a junction in the order of darts from the place `first` on, going round past its end.
+    void CrossPlaces(IndexRange junction, uint32_t first, uint32_t count, int way) {
+        if (count <= kFewToCross) {
+            for (uint32_t place = first, i = 0; i < count; ++i, place = After(junction, place))
+                CrossDart(place, way);
+            return;
+        }
+        for (const OperandTurns& crossing : TurnsOf(junction, first, count))
+            m_windings.Add(crossing.operand, way * crossing.turns);
+    }
+
+    /// What crossing those darts to the left adds to the number of each operand, summed once for all the strands that
+    /// cross them.
+    const std::vector<OperandTurns>& TurnsOf(IndexRange junction, uint32_t first, uint32_t count) {
+        const auto [found, isNew] = m_turns.try_emplace(uint64_t{first} << 32 | count);
+        if (!isNew)
+            return found->second;
+        std::vector<OperandTurns>& sums = found->second;
+        for (uint32_t place = first, i = 0; i < count; ++i, place = After(junction, place)) {
+            const Strand& strand = m_graph.strands().list[m_graph.StrandAt(place)];
+            if (strand.role != Role::Area)
+                continue;
+            uint32_t& sum = m_sumOf[strand.operand];
+            if (sum == 0) {
+                sums.push_back({strand.operand, 0});
+                sum = static_cast<uint32_t>(sums.size());
+            }
+            sums[sum - 1].turns += m_graph.DartAt(place).isForward() ? kToLeft : -kToLeft;
+        }
+        for (const OperandTurns& crossing : sums)
+            m_sumOf[crossing.operand] = 0;
+        return sums;
+    }
+
     void MeasureLeftOf(Dart dart) {
         const uint32_t start = m_graph.StartVertex(dart);
-        const Ray ray(m_graph.strands().point(start), m_graph.strands().point(start + 1));
-        m_rings.Measure(ray, m_windings);
+        const tagPOINT from = m_graph.strands().point(start);
+        const tagPOINT to = m_graph.strands().point(start + 1);
+        const Ray ray(from, to);
+        if (m_graph.BundlePlaces(dart).size() == 1) {
+            m_rings.Measure(ray, m_windings);
+        } else {
+            // The strands along one edge all start their rays from it: the first of them measures for the others.
+            const auto [found, isNew] = m_measured.try_emplace({SortKey(from), SortKey(to)});
+            if (isNew) {
+                m_rings.Measure(ray, m_windings);
+                m_windings.Save(found->second);
+            } else {
+                m_windings.Restore(found->second);
+            }
+        }
         if (!ray.startsOnLeft())
             CrossBundle(dart, kToLeft);
     }
 
+    /// Crosses the darts that lie clockwise after the arriving piece and before the nearest of the leaving bundle:
+    /// where the strand turns back along itself, all the others.
     void PassJunction(Dart arriving, Dart leaving) {
-        const uint32_t nearestOfBundle = m_graph.BundlePlaces(leaving).end - 1;
-        m_graph.SweepPlaces(arriving.Reversed(), Turn::Clockwise, [&](uint32_t place) {
-            if (place != nearestOfBundle)
-                CrossDart(place, kToRight);
-            return place == nearestOfBundle;
-        });
+        const IndexRange junction = m_graph.JunctionPlaces(leaving);
+        const uint32_t from = m_graph.BundlePlaces(arriving.Reversed()).begin - junction.begin;
+        const uint32_t nearest = m_graph.BundlePlaces(leaving).end - 1 - junction.begin;
+        const uint32_t crossed = from > nearest ? from - nearest - 1 : from + junction.size() - nearest - 1;
+        const uint32_t first = nearest + 1 == junction.size() ? 0 : nearest + 1;
+        CrossPlaces(junction, junction.begin + first, crossed, kToRight);
     }
 
     const PieceGraph& m_graph;
     const Pairs m_pairs;
     RingIndex m_rings;
     Windings m_windings;
+    std::unordered_map<uint64_t, std::vector<OperandTurns>> m_turns;  ///< By the first place and the count of darts.
+    std::vector<uint32_t> m_sumOf;  ///< By operand, 1 + the index of its sum while one is being found, else 0.
+
+    struct EdgeHash {
+        size_t operator()(const std::pair<uint64_t, uint64_t>& edge) const {
+            return std::hash<uint64_t>{}(edge.first * 0x9E3779B97F4A7C15 ^ edge.second);
+        }
+    };
+    /// The numbers measured beside an edge shared by several strands, by the sort keys of its ends.
+    std::unordered_map<std::pair<uint64_t, uint64_t>, std::vector<OperandTurns>, EdgeHash> m_measured;
 };
+
+/// Calls `visit` with the places of each junction where pieces of more than one operand start, while it answers true.
+/// Junctions follow each other in the order of darts, so each is read once, from one stretch of memory.
+template <typename Visit>
+void ForEachJunctionOfOperands(const PieceGraph& graph, const Visit& visit) {
+    const auto places = static_cast<uint32_t>(2 * graph.pieces().size());
+    const auto operandAt = [&](uint32_t place) { return graph.strands().list[graph.StrandAt(place)].operand; };
+    for (uint32_t begin = 0; begin < places;) {
+        const IndexRange junction = graph.JunctionPlaces(graph.DartAt(begin));
+        const uint32_t operand = operandAt(begin);
+        for (uint32_t place = begin + 1; place < junction.end; ++place) {
+            if (operandAt(place) != operand) {
+                if (!visit(junction))
+                    return;
+                break;
+            }
+        }
+        begin = junction.end;
+    }
+}
 
 }  // namespace
 
@@ -268,6 +385,25 @@ std::vector<Cover> CLP6ClassifyPath(const PieceGraph& graph, Pairs pairs, FillRu
 bool MeetsOtherOperand(const PieceGraph& graph, Dart dart, DartRun darts) {
     const uint32_t operand = graph.StrandOf(dart).operand;
     return std::ranges::any_of(darts, [&](Dart other) { return graph.StrandOf(other).operand != operand; });
+}
+
+bool OperandsMeet(const PieceGraph& graph) {
+    bool meet = false;
+    ForEachJunctionOfOperands(graph, [&](IndexRange) {
+        meet = true;
+        return false;
+    });
+    return meet;
+}
+
+std::vector<bool> FindStrandsMeetingOtherOperands(const PieceGraph& graph) {
+    std::vector<bool> meeting(graph.strands().list.size());
+    ForEachJunctionOfOperands(graph, [&](IndexRange junction) {
+        for (uint32_t place = junction.begin; place < junction.end; ++place)
+            meeting[graph.StrandAt(place)] = true;
+        return true;
+    });
+    return meeting;
 }
 
 }  // namespace VekGfx::clip

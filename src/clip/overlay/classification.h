@@ -25,4 +25,11 @@ std::vector<Cover> CLP6ClassifyPath(const PieceGraph& graph, Pairs pairs, FillRu
 /// Whether any of `darts` belongs to another operand than `dart` does.
 bool MeetsOtherOperand(const PieceGraph& graph, Dart dart, DartRun darts);
 
+/// Whether pieces of two operands start anywhere at one point: `MeetsOtherOperand` of some dart's junction, with each
+/// junction looked at once however many darts it has.
+bool OperandsMeet(const PieceGraph& graph);
+
+/// For each strand, whether one of its pieces starts at a point where a piece of another operand does.
+std::vector<bool> FindStrandsMeetingOtherOperands(const PieceGraph& graph);
+
 }  // namespace VekGfx::clip

@@ -99,28 +99,6 @@ bool Mark(std::vector<bool>& flags, size_t index) {
     return was;
 }
 
-/// Whether the junction at the start of each dart, by id, holds darts of more than one operand. It is told at the
-/// place of the junction's first dart alone: a junction where many copies of an outline lie on each other holds many
-/// darts, and looking through it once for each of them would cost their square.
-std::vector<bool> FindMixedJunctions(const PieceGraph& graph) {
-    std::vector<bool> mixed(2 * graph.pieces().size());
-    for (uint32_t id = 0; id < mixed.size(); ++id) {
-        const Placed& first = graph.Junction({id}).base().front();
-        if (graph.strands().list[first.strand].operand != graph.StrandOf({id}).operand)
-            mixed[first.dart.id] = true;
-    }
-    return mixed;
-}
-
-/// Whether any two operands meet.
-bool OperandsMeet(const PieceGraph& graph) {
-    for (uint32_t id = 0; id < 2 * graph.pieces().size(); ++id) {
-        if (graph.strands().list[graph.Junction({id}).base().front().strand].operand != graph.StrandOf({id}).operand)
-            return true;
-    }
-    return false;
-}
-
 // Lines.
 
 /// Writes the pieces of operand 0 that `keeps` accepts. Neighbours are joined unless `breaksBefore` the later one.
@@ -320,13 +298,7 @@ public:
                 found != subpathOf[operand].end())
                 m_strandOf.emplace(Share{operand, found->second}, strand);
         }
-        const PieceGraph& graph = overlay.graph;
-        m_touched.resize(strands.size());
-        const std::vector<bool> mixed = FindMixedJunctions(graph);
-        for (uint32_t id = 0; id < overlay.dartCount(); ++id) {
-            if (mixed[graph.Junction({id}).base().front().dart.id])
-                m_touched[graph.pieces()[Dart{id}.piece()].strand] = true;
-        }
+        m_touched = FindStrandsMeetingOtherOperands(overlay.graph);
     }
 
     bool IsTouched(Share share) const {
@@ -617,8 +589,7 @@ bool TryUniteAreas(Operands operands, Polycurve& out) {
         return false;
 
     const Overlay overlay(std::move(strands), Pairs::All, FillRule::EvenOdd);
-    const PieceGraph& graph = overlay.graph;
-    if (OperandsMeet(graph))
+    if (OperandsMeet(overlay.graph))
         EmitOutline(overlay, FillRule::EvenOdd, out);
     else
         CLP6EmitWholeSubpaths(
@@ -631,15 +602,23 @@ void UniteTwo(const CLP6Path& a, const CLP6Path& b, Polycurve& out) {
     Strands strands;
     AddAreas(strands, a, 0);
     AddAreas(strands, b, 1);
+    // The rings of one operand alone meet nothing of the other and are covered by none of it, so each is copied as it
+    // is, in turn, without an overlay.
+    const bool alone = std::ranges::all_of(
+        strands.list, [&](const Strand& strand) { return strand.operand == strands.list.front().operand; });
+    if (alone && !HasLines(a) && !HasLines(b)) {
+        for (const Strand& strand : strands.list)
+            CLP6EmitWholeSubpath(strand.segments, true, out);
+        return;
+    }
     FindJunctions(strands, {});
     const Overlay overlay(std::move(strands), Pairs::All, FillRule::EvenOdd);
-    const PieceGraph& graph = overlay.graph;
 
     const std::array operands{&a, &b};
     Rings rings(overlay, operands, {0, 1});
     const std::vector<Share> order =
         PairOrder(operands, {.isUnion = true}, [&](Share share) { return rings.IsTouched(share); });
-    if (OperandsMeet(graph)) {
+    if (OperandsMeet(overlay.graph)) {
         Outline outline = FindOutline(overlay, FillRule::EvenOdd);
         rings.Assemble(order, std::move(outline.usable), outline.tracing);
     } else {

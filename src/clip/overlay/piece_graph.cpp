@@ -178,6 +178,8 @@ void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) 
         OrderFewDarts<0>(junction, leaving);
         return;
     }
+    if (OrderByFewHeadings(junction, leaving))
+        return;
     const auto before = [](const Leaving& a, const Leaving& b) {
         const int order = CompareDirections(a.heading, b.heading);
         return order != 0 ? order < 0 : a.dart.id < b.dart.id;
@@ -194,6 +196,54 @@ void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) 
         for (uint32_t i = begin; i < end; ++i)
             m_places[leaving[i].dart.id] = {junction, {junction.begin + begin, junction.begin + end}};
     }
+}
+
+bool PieceGraph::OrderByFewHeadings(IndexRange junction, std::span<const Leaving> leaving) {
+    std::array<Delta, kFewHeadings> headings{};
+    uint32_t headingCount = 0;
+    std::vector<uint8_t>& headingOf = m_headingOf;
+    headingOf.resize(leaving.size());
+    for (size_t i = 0; i < leaving.size(); ++i) {
+        uint32_t heading = 0;
+        while (heading < headingCount && CompareDirections(headings[heading], leaving[i].heading) != 0)
+            ++heading;
+        if (heading == headingCount) {
+            if (headingCount == kFewHeadings)
+                return false;
+            headings[headingCount++] = leaving[i].heading;
+        }
+        headingOf[i] = static_cast<uint8_t>(heading);
+    }
+
+    // The darts of each heading begin after those of the headings that come before it in the turn.
+    std::array<uint32_t, kFewHeadings> count{};
+    for (const uint8_t heading : headingOf)
+        ++count[heading];
+    std::array<uint32_t, kFewHeadings> begin{};
+    for (uint32_t heading = 0; heading < headingCount; ++heading) {
+        begin[heading] = junction.begin;
+        for (uint32_t other = 0; other < headingCount; ++other) {
+            if (CompareDirections(headings[other], headings[heading]) < 0)
+                begin[heading] += count[other];
+        }
+    }
+
+    // Alike in direction, the darts go by rising id.
+    std::array<uint32_t, kFewHeadings> filled = begin;
+    for (size_t i = 0; i < leaving.size(); ++i)
+        m_order[filled[headingOf[i]]++] = {leaving[i].dart, leaving[i].strand};
+    for (uint32_t heading = 0; heading < headingCount; ++heading) {
+        const IndexRange bundle{begin[heading], filled[heading]};
+        const auto placed = std::span(m_order.data() + bundle.begin, bundle.size());
+        // Mostly they come by rising id already, as the starts were listed in the order of their darts and sorted
+        // stably.
+        const auto id = [](const Placed& dart) { return dart.dart.id; };
+        if (!std::ranges::is_sorted(placed, {}, id))
+            std::ranges::sort(placed, {}, id);
+        for (const Placed& dart : placed)
+            m_places[dart.dart.id] = {junction, bundle};
+    }
+    return true;
 }
 
 template <uint32_t kCount>

@@ -108,7 +108,9 @@ public:
         __builtin_prefetch(m_order.data() + place);
     }
 
-    /// The places of `Bundle(dart)`.
+    /// The places of `Junction(dart)` and of `Bundle(dart)`. The junctions lie one after another over all places, as
+    /// many as there are darts.
+    IndexRange JunctionPlaces(Dart dart) const { return m_places[dart.id].junction; }
     IndexRange BundlePlaces(Dart dart) const { return m_places[dart.id].bundle; }
     Dart DartAt(uint32_t place) const { return m_order[place].dart; }
     uint32_t StrandAt(uint32_t place) const { return m_order[place].strand; }
@@ -137,14 +139,20 @@ private:
     /// `kCount` of 0 they are as many as `leaving` holds.
     template <uint32_t kCount>
     void OrderFewDarts(IndexRange junction, std::span<const Leaving> leaving);
+    /// The same for a junction whose darts leave in at most `kFewHeadings` directions, as where many strands run
+    /// through one point along each other: each dart is matched to its direction rather than sorted among all. False,
+    /// with nothing done, for more directions.
+    bool OrderByFewHeadings(IndexRange junction, std::span<const Leaving> leaving);
 
     static constexpr size_t kFewDarts = 8;
+    static constexpr size_t kFewHeadings = 8;
 
     Strands m_strands;
     ReusedVector<Piece> m_pieces;
     std::vector<uint32_t> m_firstPieces;
-    ReusedVector<Placed> m_order;  ///< By start point, then by direction.
-    ReusedVector<Place> m_places;  ///< By dart.
+    ReusedVector<Placed> m_order;      ///< By start point, then by direction.
+    ReusedVector<Place> m_places;      ///< By dart.
+    std::vector<uint8_t> m_headingOf;  ///< Room for `OrderByFewHeadings`, kept from one junction to the next.
 };
 
 }  // namespace VekGfx::clip
