@@ -25,6 +25,7 @@
 #include "vekgfx/clip/contour_weld.h"
 #include "vekgfx/clip/result_arrays.h"
 #include "vekgfx/clip/weld.h"
+#include "vekplatform/curve/node.h"
 #include "vekplatform/curve/subpaths.h"
 #include "vekplatform/math/rect.h"
 
@@ -107,16 +108,36 @@ struct Step {
     bool joined = false;  ///< The copies make one object, welded once.
 };
 
-/// A call costs about as much as the nodes of the area and the object together, plus `crossingCost` for the parts
-/// of the object that may cross each other, and that is what it takes from `budget`. A call that would cost more
-/// than is left is not made.
-void WeldOnce(const Step& step, const fuzz::Path& object, int64_t crossingCost, int64_t& budget) {
+/// A cubic is flattened into as many as this many edges, a line into one.
+constexpr int64_t kEdgesOfCubic = 64;
+
+/// About how many edges the flattened outline of `path` has.
+int64_t Edges(const fuzz::Path& path) {
+    const int64_t controls = std::ranges::count_if(path.types, vek::IsControl);
+    return static_cast<int64_t>(path.points.size()) + (kEdgesOfCubic - 3) * (controls / 2);
+}
+
+/// The work that an input's welds may still take, in edges of the flattened outlines: a call costs about as much as
+/// the edges of the area and of the object together. The area's edges are estimated from its nodes, as many for each
+/// as the most that a node of an object it grew by had. A node can cost a hundred microseconds or more in a fuzz
+/// build, where the area holds curves cut into many pieces.
+struct Budget {
+    int64_t left = 30'000;  ///< Enough for a full area of lines and one call on it.
+    double edgesPerAreaNode = 1;
+};
+
+/// Makes the call, and the writer's call before it if the step asks, unless they cost more than is left.
+/// `crossingCost` is added for the parts of the object that may cross each other.
+void WeldOnce(const Step& step, const fuzz::Path& object, int64_t crossingCost, Budget& budget) {
     const int count = static_cast<int>(object.points.size());
     const int capacity = step.capacity(count);
-    const int64_t cost = (CLPGetGlobalPathCount() + count + crossingCost + 1) * (step.writerPair() ? 2 : 1);
-    if (cost > budget)
+    const auto areaEdges = static_cast<int64_t>(CLPGetGlobalPathCount() * budget.edgesPerAreaNode);
+    const int64_t cost = (areaEdges + Edges(object) + crossingCost + 1) * (step.writerPair() ? 2 : 1);
+    if (cost > budget.left)
         return;
-    budget -= cost;
+    budget.left -= cost;
+    if (step.accumulate() && count > 0)
+        budget.edgesPerAreaNode = std::max(budget.edgesPerAreaNode, static_cast<double>(Edges(object)) / count);
     if (step.writerPair())
         WeldIntoArea(object, false, !step.closedResult(), capacity);
     WeldIntoArea(object, step.accumulate(), step.closedResult(), capacity);
@@ -125,9 +146,9 @@ void WeldOnce(const Step& step, const fuzz::Path& object, int64_t crossingCost, 
 /// Welds the object, or its copies one after the other or all in one, while the budget lasts. Copies that lie over
 /// each other can cross each other anywhere, so joined copies cost as much again for each pair of them whose boxes
 /// meet: k copies at one place make about k times k crossings, whatever sweep finds them.
-void Weld(const Step& step, const fuzz::Path& object, int64_t& budget) {
+void Weld(const Step& step, const fuzz::Path& object, Budget& budget) {
     if (!step.joined) {
-        for (int i = 0; i < step.copies() && budget > 0; ++i)
+        for (int i = 0; i < step.copies() && budget.left > 0; ++i)
             WeldOnce(step, step.Copy(object, i), 0, budget);
         return;
     }
@@ -144,15 +165,13 @@ void Weld(const Step& step, const fuzz::Path& object, int64_t& budget) {
         for (size_t j = i + 1; j < boxes.size(); ++j)
             meetingPairs += TamMath::RectsMeet(boxes[i], boxes[j]);
     }
-    WeldOnce(step, all, 2 * meetingPairs * static_cast<int64_t>(object.points.size()), budget);
+    WeldOnce(step, all, 2 * meetingPairs * Edges(object), budget);
 }
 
 /// The two paths and every path after them, welded in turn into an area that starts empty.
 void WeldIntoAccumulatedArea(fuzz::ByteSource& source, const fuzz::Path& first, const fuzz::Path& second) {
     constexpr int kMaxObjects = 10;
-    // Enough for a full area and one call on it. A node can cost a hundred microseconds or more in a fuzz build,
-    // where the area holds curves cut into many pieces.
-    int64_t budget = 30'000;
+    Budget budget;
     CLPCreateGlobalPath();
     for (int object = 0; object < kMaxObjects && (object < 2 || !source.Empty()); ++object) {
         const Step step(source);
